@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "client/controller/devices/DeviceLookups.h"
+
 #include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/ItemRoles.h"
 

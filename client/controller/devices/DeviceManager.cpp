@@ -1,22 +1,17 @@
-// Refreshes the device model from the organisation (rights, rows), and devices' status.
-// The department, device and channel refreshes run past 60 lines: each keeps a node's fields,
-// its rows in every tree and their icons together, in the order the trees need them. The file
-// runs past 600 lines for the same reason: the rows' placement stays beside the refreshes.
+// Refreshes the device model from the organisation: which nodes stay, come and go, and the
+// state a kept device keeps; devices' status. The nodes' fields are copied in
+// DeviceNodeFields.cpp, their rows, ticks and icons placed in DeviceTreeModel.cpp.
 
 #include "client/controller/devices/DeviceManager.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "client/controller/devices/DeviceColors.h"
+#include "client/controller/devices/DeviceNodeFields.h"
 #include "client/controller/devices/DeviceTreeModel.h"
-#include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
-#include "client/foundation/WireText.h"
 #include "common/xml/OrganizationTree.h"
 
 CDeviceManager* CDeviceManager::m_current = nullptr;
@@ -26,83 +21,7 @@ namespace {
 constexpr int kMaxLevel = 3;
 // How many entries ahead an update asks for a device's node (see refreshDepartment).
 constexpr std::size_t kNodesAhead = 8;
-// The rights texts whose maps a build keeps for the next.
-constexpr int kRightsKept = 256;
-// Offsets into CYQRights::kFlagCodes of the rights the views test.
-constexpr int kLiveKey = 1;      // 9001: views 0 and 4
-constexpr int kPlaybackKey = 4;  // 9002: view 1
-constexpr int kAlarmKey = 7;     // 9007: alarm inputs in view 2
-
-// A field's text. Plain ASCII, most ids and titles, is widened byte by byte into the text's one
-// allocation; anything else goes through the codec.
-template <size_t N>
-QString decoded(const char (&field)[N]) {
-    const int length = static_cast<int>(strnlen(field, N));
-    if (length == 0) {
-        return QString::fromLatin1(field, 0);  // the shared empty text, as the codec gives
-    }
-    QString text(length, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (int i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(field[i]);
-        if (byte >= 0x80) {
-            return fromGb18030(field, static_cast<int>(N));
-        }
-        out[i] = QChar(static_cast<ushort>(byte));
-    }
-    return text;
-}
-
-// The field's text in `units` when it is plain ASCII (as decoded widens it), else a null view.
-template <size_t N>
-QStringView widenedAscii(const char (&field)[N], QChar (&units)[N]) {
-    size_t length = 0;
-    for (; length < N && field[length] != '\0'; ++length) {
-        const auto byte = static_cast<unsigned char>(field[length]);
-        if (byte >= 0x80) {
-            return QStringView();
-        }
-        units[length] = QChar(static_cast<ushort>(byte));
-    }
-    return QStringView(units, static_cast<qsizetype>(length));
-}
-
-// Whether the id is the text.
-bool sameId(const QString& id, QStringView text) {
-    return id.size() == text.size() &&
-           std::memcmp(id.constData(), text.data(),
-                       static_cast<size_t>(text.size()) * sizeof(QChar)) == 0;
-}
-
-// Whether the text is the field's plain ASCII bytes, as decoded gives them (false for a field
-// holding anything else, which then is decoded).
-template <size_t N>
-bool sameText(const QString& text, const char (&field)[N]) {
-    const int length = static_cast<int>(strnlen(field, N));
-    if (text.isNull() || text.size() != length) {
-        return false;
-    }
-    const QChar* chars = text.constData();
-    for (int i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(field[i]);
-        if (byte >= 0x80 || chars[i].unicode() != byte) {
-            return false;
-        }
-    }
-    return true;
-}
-
-template <size_t N, size_t M>
-void copyBytes(char (&to)[N], const char (&from)[M]) {
-    const size_t n = strnlen(from, M) < N - 1 ? strnlen(from, M) : N - 1;
-    std::memcpy(to, from, n);
-    to[n] = '\0';
-}
-
-// The key of a rights record: its bytes.
-QByteArray rightsKey(const CYQRights& rights) {
-    return QByteArray(reinterpret_cast<const char*>(&rights), sizeof rights);
-}
+using nodefields::decoded;
 
 // Clears the marks of the departments below the department. Devices keep theirs: a department
 // counts the devices a build keeps instead (no walk of the unchanged ones), and a device clears
@@ -123,55 +42,17 @@ std::size_t deviceCount(const OrgRecords::Department& department) {
     return count;
 }
 
-// A camera channel's node type by its kind in the organisation.
-int channelNodeType(int kind) {
-    return kind == 1 ? nodetype::ChannelType1 : nodetype::Channel;
-}
-
-// Device rights: key 0 the has-rights flag, keys 1..10 the flags in CYQRights order.
-QMap<int, bool> deviceRights(const CYQRights& rights) {
-    QMap<int, bool> map;
-    map.insert(0, rights.hasRights != 0);
-    for (int i = 0; i < 10; ++i) {
-        map.insert(i + 1, rights.flags[i] != 0);
+// A channel's id as decoded gives it: plain ASCII is widened into `units`, and a new channel's
+// node holds it in its own allocation (no text of its own is made); anything else is decoded
+// into `text`.
+QStringView channelIdOf(const CYQChannelFields& source, QChar (&units)[sizeof source.id],
+                        QString& text) {
+    const QStringView id = nodefields::widenedAscii(source.id, units);
+    if (!id.isNull()) {
+        return id;
     }
-    return map;
-}
-
-// Channel rights: the channel's bit in each listed code's mask; keys 5 and 6 are the device's
-// flags 9005 and 9006.
-QMap<int, bool> channelRights(const CYQRights& rights, int number) {
-    QMap<int, bool> map;
-    for (int i = 0; i < 10; ++i) {
-        const int code = CYQRights::kFlagCodes[i];
-        const bool listed = CYQRights::ListSlot(code) >= 0;
-        map.insert(i + 1, listed ? rights.HasChannel(code, number + 1) : rights.Has(code));
-    }
-    return map;
-}
-
-// An alarm input's id: the device's id, 'A' and the input's number, in a text of its own size
-// (the node keeps it). The device's id is copied as it stands, '%' and all.
-QString alarmInputId(const QString& deviceId, int number) {
-    // The number's decimal digits, written backwards (a '-' before a negative one).
-    char digits[12];
-    int count = 0;
-    unsigned magnitude =
-        number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (number < 0) {
-        digits[count++] = '-';
-    }
-    QString id(deviceId.size() + 1 + count, Qt::Uninitialized);
-    QChar* out = std::copy(deviceId.cbegin(), deviceId.cend(), id.data());
-    *out++ = QLatin1Char('A');
-    while (count > 0) {
-        *out++ = QLatin1Char(digits[--count]);
-    }
-    return id;
+    text = decoded(source.id);
+    return text;
 }
 
 }  // namespace
@@ -179,7 +60,7 @@ QString alarmInputId(const QString& deviceId, int number) {
 CDeviceManager::CDeviceManager() : QObject(nullptr), CDepartment(0, &m_context, nullptr) {
     globalModelA();
     globalModelB();
-    loadIcons();
+    DeviceRows::loadIcons(m_context);
     m_current = this;
 }
 
@@ -209,26 +90,6 @@ CDeviceTreeModel* CDeviceManager::globalModelA() {
 CDeviceTreeModel* CDeviceManager::globalModelB() {
     static auto* model = new CDeviceTreeModel(4);
     return model;
-}
-
-void CDeviceManager::loadIcons() {
-    const QString folder = CInitLanguage::instance()->skinPath() + QStringLiteral("/icon");
-    const auto load = [&](std::initializer_list<const char*> names) {
-        QVector<QIcon> list;
-        for (const char* name : names) {
-            list.append(QIcon(folder + QLatin1Char('/') + QLatin1String(name)));
-        }
-        return list;
-    };
-    m_context.icons.insert(nodetype::Department, load({"skyscraper.png", "multiplayer.png",
-                                                       "foreignfloor.png", "logcabin.png"}));
-    m_context.icons.insert(nodetype::Device, load({"DVRDisConnected.png", "DVRConnected.png"}));
-    m_context.icons.insert(nodetype::SingleNodeDevice,
-                           load({"IPCDiscon.png", "IPC.png", "ReIPC.png"}));
-    m_context.icons.insert(nodetype::Channel, load({"CamearDisconnected.png", "CameraConnected.png",
-                                                    "CameraDisconnected1.png"}));
-    m_context.icons.insert(nodetype::AlarmInput,
-                           load({"AlarmCamearDisconnected.png", "AlarmCameraConnected.png"}));
 }
 
 void CDeviceManager::build(const CYQOrganization* organization) {
@@ -266,12 +127,7 @@ void CDeviceManager::build(OrgRecords& records) {
     // The global models show every top-level department that has rows in their view.
     QVector<CNode*> rowsA;
     QVector<CNode*> rowsB;
-    // The rights maps stay from build to build (an update of a few devices would make its
-    // fleet's maps again), unless more rights texts than a fleet has were met.
-    if (m_rights.size() > kRightsKept) {
-        m_rights.clear();
-        m_lastRights = nullptr;
-    }
+    m_rights.trim();
     clearRefreshed(this);
     m_devicesByDigest.Reserve(
         qMax(static_cast<std::size_t>(m_context.devices.size()), deviceCount(records.Root())));
@@ -302,11 +158,8 @@ void CDeviceManager::build(OrgRecords& records) {
     }
     // Top departments the organisation no longer names go, with their rows in every tree.
     sweep(this);
-    m_names.clear();
+    m_titles.clear();
     m_shownRights.clear();
-    for (RecentTitle& recent : m_recentTitles) {
-        recent = RecentTitle();
-    }
     QVector<CNode*> tops;
     tops.reserve(subDepartments.size());
     for (CDepartment* department : subDepartments) {
@@ -341,66 +194,6 @@ void CDeviceManager::placeTopDepartments(CDeviceTreeModel (&trees)[3]) {
     }
 }
 
-CDeviceManager::SharedRights& CDeviceManager::sharedRights(const CYQRights& rights) {
-    if (m_lastRights && std::memcmp(&m_lastRightsKey, &rights, sizeof rights) == 0) {
-        return *m_lastRights;
-    }
-    const QByteArray key = rightsKey(rights);
-    auto it = m_rights.find(key);
-    if (it == m_rights.end()) {
-        it = m_rights.insert(key, SharedRights{deviceRights(rights), {}});
-    }
-    m_lastRightsKey = rights;
-    m_lastRights = &it.value();
-    return it.value();
-}
-
-QMap<int, bool> CDeviceManager::channelRightsOf(SharedRights& shared, const CYQRights& rights,
-                                                int number) {
-    // Numbers past the masks are rare: they are not kept.
-    constexpr int kKept = CYQRights::kChannels + 1;
-    if (number < 0 || number >= kKept) {
-        return channelRights(rights, number);
-    }
-    if (shared.channels.isEmpty()) {
-        shared.channels.resize(kKept);
-    }
-    QMap<int, bool>& map = shared.channels[number];
-    if (map.isEmpty()) {
-        map = channelRights(rights, number);
-    }
-    return map;
-}
-
-QString CDeviceManager::interned(const QString& name) {
-    return *m_names.insert(name);
-}
-
-QString CDeviceManager::titleName(const char* title, int size) {
-    const int length = static_cast<int>(strnlen(title, static_cast<size_t>(size)));
-    quint32 hash = 2166136261u;  // FNV-1a
-    for (int i = 0; i < length; ++i) {
-        hash = (hash ^ static_cast<unsigned char>(title[i])) * 16777619u;
-    }
-    const auto holds = [&](const RecentTitle& recent) {
-        return !recent.text.isNull() && recent.bytes.size() == length &&
-               std::memcmp(recent.bytes.constData(), title, static_cast<size_t>(length)) == 0;
-    };
-    RecentTitle& first = m_recentTitles[hash % kRecentTitles];
-    if (holds(first)) {
-        return first.text;
-    }
-    RecentTitle& second = m_recentTitles[(hash >> 16) % kRecentTitles];
-    if (holds(second)) {
-        return second.text;
-    }
-    // An empty place of the two takes the title, else the first.
-    RecentTitle& recent = first.text.isNull() || !second.text.isNull() ? first : second;
-    recent.bytes = QByteArray(title, length);
-    recent.text = interned(fromGb18030(title, size));
-    return recent.text;
-}
-
 CDepartment* CDeviceManager::newDepartment(int departmentId, const QString& name, int level,
                                            CNode* parentNode) {
     auto* department = new CDepartment(departmentId, &m_context, parentNode);
@@ -416,7 +209,14 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
                                        OrgRecords& records) {
     level = qMin(level, kMaxLevel);
     department->refreshed = true;
+    refreshSubDepartments(department, source, level, records);
+    refreshDevices(department, source, records);
+    sweep(department);
+}
 
+void CDeviceManager::refreshSubDepartments(CDepartment* department,
+                                           const OrgRecords::Department& source, int level,
+                                           OrgRecords& records) {
     for (const OrgRecords::Department& sub : source.departments) {
         const int subId = static_cast<int>(sub.fields.id);
         const QString name = decoded(sub.fields.name);
@@ -448,7 +248,19 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
         department->subDepartments.insert(subId, created);
         ++department->childCount;
     }
+}
 
+void CDeviceManager::prefetchHeld(const OrgRecords::Device& entry) const {
+    // The nodes the text passed through the cache since they were last read: the node of an
+    // entry a few ahead is asked of memory now, so that its check finds it there.
+    if (const CDevice* node = m_devicesByDigest.Find(entry.digest, entry.Size())) {
+        __builtin_prefetch(&node->state);
+        __builtin_prefetch(&node->parent);
+    }
+}
+
+void CDeviceManager::refreshDevices(CDepartment* department, const OrgRecords::Department& source,
+                                    OrgRecords& records) {
     // Each entry names a device of its own (the entries' keys differ, and so do the children's
     // ids): when every child was kept, none is stale, and the kept ones need no mark.
     int kept = 0;
@@ -456,14 +268,8 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
     const std::size_t count = source.devices.size();
     for (std::size_t i = 0; i < count; ++i) {
         const OrgRecords::Device& entry = source.devices[i];
-        // The nodes the text passed through the cache since they were last read: the node of an
-        // entry a few ahead is asked of memory now, so that its check below finds it there.
         if (i + kNodesAhead < count) {
-            const OrgRecords::Device& ahead = source.devices[i + kNodesAhead];
-            if (const CDevice* node = m_devicesByDigest.Find(ahead.digest, ahead.Size())) {
-                __builtin_prefetch(&node->state);
-                __builtin_prefetch(&node->parent);
-            }
+            prefetchHeld(source.devices[i + kNodesAhead]);
         }
         // The device refreshed last from this element under this department, in the state it
         // had then, stays as it is; its id is not even decoded.
@@ -502,21 +308,11 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
         }
         ++kept;
         m_keptDevices.push_back(device);
-        for (int view : {0, 1, 2}) {
-            DeviceRows::append(department, view, device);
-        }
-        const int maker = device->manufacturer;
-        if (device->type5Count > 0 && (maker == 0 || maker == 30)) {
-            DeviceRows::append(department, 3, device);
-        }
-        if (maker == 0) {
-            DeviceRows::append(department, 4, device);
-        }
+        DeviceRows::appendDevice(department, device);
     }
     if (kept != department->children.size()) {
         sweepDevices(department);
     }
-    sweep(department);
 }
 
 void CDeviceManager::sweepDevices(CDepartment* department) {
@@ -593,21 +389,8 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     for (CNode* child : device->children) {
         child->refreshed = false;
     }
-    if (!sameText(device->id, source->id)) {
-        device->id = decoded(source->id);
-    }
-    device->setName(decoded(source->title));
-    copyBytes(device->ip, source->ip);
-    device->port = source->port;
-    copyBytes(device->user, source->user);
-    copyBytes(device->password, source->password);
-    copyBytes(device->typeText, source->type);
-    copyBytes(device->title, source->title);
-    device->manufacturer = std::atoi(source->manufacturer);
-    device->channelCount = source->channelCount;
-    device->alarmInCount = source->alarmInCount;
-    device->alarmOutCount = source->alarmOutCount;
-    device->rights = sharedRights(source->rights).device;
+    nodefields::copyDeviceFields(device, *source);
+    device->rights = m_rights.shared(source->rights).device;
 
     // The camera channels held before, by number, where the refresh looks a channel up first.
     const ChannelsByNumber previous = std::move(device->videoChannels);
@@ -617,7 +400,38 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     if (device->children.isEmpty()) {
         device->children.reserve(static_cast<int>(record.channels.size() + record.alarms.size()));
     }
+    keepDeviceState(device, held);
+    setNodeColor(device, device->state != 0);
 
+    const QList<CChannel*> channels = refreshChannels(device, record, previous);
+    int type5 = 0;
+    for (CChannel* channel : device->videoChannels) {
+        type5 += channel->type == nodetype::ChannelType1 ? 1 : 0;
+    }
+    device->type5Count = type5;
+    device->singleNode = (source->typeId == 2 || source->channelCount == 1) && type5 == 0;
+    const int type = device->singleNode ? nodetype::SingleNodeDevice : nodetype::Device;
+    if (device->type != type) {
+        device->type = type;
+        for (int view : {0, 1, 4}) {
+            device->changed(view);  // the node-type code of the row
+        }
+    }
+    DeviceRows::showDevice(device, channels, m_shownRights);
+
+    const QList<CChannel*> inputs = refreshAlarmInputs(device, record);
+    DeviceRows::placeAlarmTree(device, channels, inputs);
+    sweep(device);
+    // A device's lists stay as they are until its next change: they keep no room to grow.
+    device->children.squeeze();
+    device->videoChannels.squeeze();
+    forgetDigest(device);
+    device->sourceDigest = digest;
+    device->sourceSize = size;
+    m_devicesByDigest.Insert(digest, size, device);
+}
+
+void CDeviceManager::keepDeviceState(CDevice* device, bool held) {
     // With notices to follow, a device held before keeps its stored state through the build: a
     // change goes the way of a status notice after it. Found offline it keeps it as it is: the
     // SDK reads offline also for a state it does not know yet (a re-login asks for every state
@@ -634,145 +448,22 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
                !m_foundStates.contains(qMakePair(device->id, state))) {
         m_foundStates.append({device->id, state});
     }
-    setNodeColor(device, device->state != 0);
-
-    const QList<CChannel*> channels = refreshChannels(device, record, previous);
-
-    int type5 = 0;
-    for (CChannel* channel : device->videoChannels) {
-        type5 += channel->type == nodetype::ChannelType1 ? 1 : 0;
-    }
-    device->type5Count = type5;
-    device->singleNode = (source->typeId == 2 || source->channelCount == 1) && type5 == 0;
-    const bool single = device->singleNode;
-    const int type = single ? nodetype::SingleNodeDevice : nodetype::Device;
-    if (device->type != type) {
-        device->type = type;
-        for (int view : {0, 1, 4}) {
-            device->changed(view);  // the node-type code of the row
-        }
-    }
-    // A single-node device that stays keeps its tick while it keeps the playback right; a
-    // device of channels has no tick box.
-    device->setCheckable(single);
-    if (single) {
-        const bool playback = device->rights.value(kPlaybackKey);
-        device->setTickEnabled(playback);
-        if (!playback) {
-            device->setCheckState(Qt::Unchecked);
-        }
-    }
-    placeDeviceRows(device, channels);
-
-    const bool online = device->state != 0;
-    for (int view : {0, 1, 4}) {
-        device->setIcon(view, device->type, online ? nodeicon::Online : nodeicon::Offline);
-    }
-    if (single && online) {
-        CChannel* first = device->videoChannels.value(0);
-        if (first && first->state == 2) {
-            for (int view : {0, 4}) {
-                device->setIcon(view, nodetype::SingleNodeDevice, nodeicon::Waiting);
-            }
-        }
-    }
-    if (!single) {
-        device->setTickEnabled(device->rowCount(1) > 0);
-    }
-
-    const QList<CChannel*> inputs = refreshAlarmInputs(device, record);
-    placeAlarmTreeRows(device, channels, inputs);
-    sweep(device);
-    // A device's lists stay as they are until its next change: they keep no room to grow.
-    device->children.squeeze();
-    device->videoChannels.squeeze();
-    forgetDigest(device);
-    device->sourceDigest = digest;
-    device->sourceSize = size;
-    m_devicesByDigest.Insert(digest, size, device);
-}
-
-void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& channels) {
-    // Views 0 and 4 list the channels with the live right, view 1 those with the playback
-    // right, in the organisation's order; a single-node device lists none. Views 0 and 4 hold
-    // one list (the rows keep it shared until one of them changes); each list is allocated at
-    // its size.
-    QVector<CNode*> rows[CNode::kViews];
-    if (!device->singleNode) {
-        // Each channel's two rights, looked up once: bit 0 live, bit 1 playback.
-        QVarLengthArray<quint8, 64> shown(channels.size());
-        int live = 0;
-        int playback = 0;
-        if (m_shownRights.size() < channels.size()) {
-            m_shownRights.resize(channels.size());
-        }
-        for (int i = 0; i < channels.size(); ++i) {
-            const QMap<int, bool>& rights = channels[i]->rights;
-            ShownRights& last = m_shownRights[i];
-            if (!last.rights.isSharedWith(rights)) {
-                last.rights = rights;
-                last.shown = static_cast<quint8>((rights.value(kLiveKey) ? 1 : 0) |
-                                                 (rights.value(kPlaybackKey) ? 2 : 0));
-            }
-            shown[i] = last.shown;
-            live += last.shown & 1;
-            playback += (last.shown >> 1) & 1;
-        }
-        rows[0].reserve(live);
-        rows[1].reserve(playback);
-        for (int i = 0; i < channels.size(); ++i) {
-            if (shown[i] & 1) {
-                rows[0].append(channels[i]);
-            }
-            if (shown[i] & 2) {
-                rows[1].append(channels[i]);
-            }
-        }
-        rows[4] = rows[0];
-    }
-    for (int view : {0, 1, 4}) {
-        DeviceRows::place(device, view, rows[view]);
-    }
-}
-
-void CDeviceManager::placeAlarmTreeRows(CDevice* device, const QList<CChannel*>& channels,
-                                        const QList<CChannel*>& inputs) {
-    // The alarm tree lists every camera channel, then the alarm inputs with the alarm right,
-    // each in the organisation's order.
-    QVector<CNode*> rows;
-    rows.reserve(channels.size() + inputs.size());
-    for (CChannel* channel : channels) {
-        rows.append(channel);
-    }
-    for (CChannel* input : inputs) {
-        if (input->rights.value(kAlarmKey)) {
-            rows.append(input);
-        }
-    }
-    DeviceRows::place(device, 2, rows);
 }
 
 QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDeviceRecord& source,
                                                  const ChannelsByNumber& previous) {
     const bool online = device->state != 0;
     const CYQRights& sourceRights = source.fields->rights;
-    SharedRights& shared = sharedRights(sourceRights);
+    CRightsMaps::Shared& shared = m_rights.shared(sourceRights);
     QList<CChannel*> ordered;
     ordered.reserve(static_cast<int>(source.channels.size()));
     bool created = false;  // a new channel gives the device its online icon in views 2 to 4
     for (const CYQChannelFields* sourceChannel : source.channels) {
-        // The id as decoded gives it: plain ASCII is widened here, and a new channel's node
-        // holds it in its own allocation (no text of its own is made).
         QChar units[sizeof sourceChannel->id];
         QString decodedId;
-        QStringView channelId = widenedAscii(sourceChannel->id, units);
-        if (channelId.isNull()) {
-            decodedId = decoded(sourceChannel->id);
-            channelId = decodedId;
-        }
-        const int number = sourceChannel->index;
+        const QStringView channelId = channelIdOf(*sourceChannel, units, decodedId);
         // Mostly the channel of that number held before, found without comparing ids in order.
-        CChannel* held = previous.isEmpty() ? nullptr : previous.value(number);
+        CChannel* held = previous.isEmpty() ? nullptr : previous.value(sourceChannel->index);
         // Where none was (a first build), the channel is mostly new: its place in the table of
         // channels by id, random in a table larger than the cache, is asked for now, so that
         // the memory answers while its node is made.
@@ -781,21 +472,19 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
             idHash = ChannelsById::hashOf(channelId);
             m_context.channels.prefetch(idHash);
         }
-        const QMap<int, bool> rights = channelRightsOf(shared, sourceRights, number);
+        const QMap<int, bool> rights = m_rights.channel(shared, sourceRights, sourceChannel->index);
         int place = -1;  // where a new channel of the id goes among the children
-        CNode* heldNode =
-            held && sameId(held->id, channelId) ? held : device->children.find(channelId, &place);
+        CNode* heldNode = held && nodefields::sameId(held->id, channelId)
+                              ? held
+                              : device->children.find(channelId, &place);
         CChannel* channel = heldNode && heldNode->isChannel() ? heldNode->toChannel() : nullptr;
         if (channel && channel->refreshed) {
             continue;  // a later channel of an id the device lists already: the first is kept
         }
         if (channel) {
-            channel->refreshed = true;
-            channel->number = number;
-            channel->kind = sourceChannel->type;  // the channel's items show it as type 4
-            channel->type = channelNodeType(channel->kind);
-            channel->setName(titleName(sourceChannel->title, sizeof sourceChannel->title));
-            channel->rights = rights;
+            nodefields::refreshChannelFields(
+                channel, *sourceChannel,
+                m_titles.titleName(sourceChannel->title, sizeof sourceChannel->title), rights);
             device->videoChannels.insert(channel);
             ordered.append(channel);
             continue;
@@ -803,21 +492,11 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         if (heldNode) {
             continue;  // the id names an alarm input of this device
         }
-        const int kind = sourceChannel->type;
-        channel =
-            CChannel::withId(channelNodeType(kind), device->id, &m_context, device, channelId);
-        channel->refreshed = true;
-        channel->name = titleName(sourceChannel->title, sizeof sourceChannel->title);
-        channel->number = number;
-        channel->kind = kind;
-        for (int view : {0, 1, 2, 4}) {
-            channel->iconCode[view] = static_cast<quint8>(
-                1 + nodetype::Channel * 4 +
-                (online ? nodeicon::CameraIdle : nodeicon::CameraDeviceOffline));
-            channel->color[view] = online ? CNode::NoColor : CNode::OfflineColor;
-        }
-        channel->checkable = true;
-        channel->rights = rights;
+        channel = CChannel::withId(nodefields::channelNodeType(sourceChannel->type), device->id,
+                                   &m_context, device, channelId);
+        nodefields::fillNewChannel(
+            channel, *sourceChannel,
+            m_titles.titleName(sourceChannel->title, sizeof sourceChannel->title), rights, online);
         created = true;
         if (held) {
             idHash = ChannelsById::hashOf(channelId);
@@ -827,9 +506,7 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         ordered.append(channel);
     }
     if (created) {
-        for (int view : {2, 3, 4}) {
-            device->setIcon(view, device->type, nodeicon::Online);
-        }
+        DeviceRows::showChannelAdded(device);
     }
     return ordered;
 }
@@ -840,17 +517,16 @@ QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
     QList<CChannel*> ordered;
     for (const CYQAlarmFields* alarm : source.alarms) {
         const int number = alarm->index;
-        const QString alarmId = alarmInputId(device->id, number);
+        const QString alarmId = nodefields::alarmInputId(device->id, number);
         const QMap<int, bool> rights =
-            channelRightsOf(sharedRights(sourceRights), sourceRights, number);
+            m_rights.channel(m_rights.shared(sourceRights), sourceRights, number);
         // Mostly the input of that number held before.
         CChannel* held =
             device->alarmInputs.isEmpty() ? nullptr : device->alarmInputs.value(number);
         CNode* heldNode = held && held->id == alarmId ? held : device->children.value(alarmId);
         if (heldNode && heldNode->isAlarmChannel()) {
-            heldNode->refreshed = true;
-            heldNode->setName(titleName(alarm->title, sizeof alarm->title));
-            heldNode->rights = rights;
+            nodefields::refreshAlarmInputFields(
+                heldNode, m_titles.titleName(alarm->title, sizeof alarm->title), rights);
             ordered.append(heldNode->toChannel());
             continue;
         }
@@ -858,13 +534,8 @@ QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
             continue;
         }
         auto* input = new CChannel(nodetype::AlarmInput, device->id, &m_context, device);
-        input->refreshed = true;
-        input->id = alarmId;
-        input->name = titleName(alarm->title, sizeof alarm->title);
-        input->number = number;
-        input->kind = 2;
-        input->setIcon(2, nodetype::AlarmInput, 0);
-        input->rights = rights;
+        nodefields::fillNewAlarmInput(
+            input, alarmId, number, m_titles.titleName(alarm->title, sizeof alarm->title), rights);
         if (!device->addChild(input)) {
             delete input;
             continue;

@@ -1,5 +1,6 @@
 #pragma once
-// CDeviceManager: the device model rebuilt from the organisation, and its program-wide lookups.
+// CDeviceManager: the device model rebuilt from the organisation (its program-wide lookups are
+// in DeviceLookups.h).
 
 #include <QHash>
 #include <QList>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "client/controller/devices/DeviceLookups.h"
+#include "client/controller/devices/DeviceNodeFields.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/devices/DeviceTreeModel.h"
 #include "common/xml/OrganizationRecords.h"
@@ -66,14 +69,24 @@ public slots:
     void updateDeviceStatus(QString deviceId, int state);
 
 private:
-    void loadIcons();
     void refreshDepartment(CDepartment* department, const OrgRecords::Department& source, int level,
                            OrgRecords& records);
+    void refreshSubDepartments(CDepartment* department, const OrgRecords::Department& source,
+                               int level, OrgRecords& records);
+    // The department's devices, in the organisation's order: an entry refreshed last from the
+    // same bytes in the same state stays untouched; the rest are refreshed or made.
+    void refreshDevices(CDepartment* department, const OrgRecords::Department& source,
+                        OrgRecords& records);
+    // Asks memory for the node of a device entry a few ahead of the one being refreshed.
+    void prefetchHeld(const OrgRecords::Device& entry) const;
     CDepartment* newDepartment(int departmentId, const QString& name, int level, CNode* parent);
     // `held`: the device was in the model before this build (what becomes of its state:
     // DeviceModelContext::deviceStateFound).
     void refreshDevice(CDevice* device, const OrgDeviceRecord& source, quint64 digest, quint64 size,
                        bool held);
+    // The rebuild's state-keeping rule: the state a refreshed device keeps or takes, and the
+    // changes a held device's build found (handed on by sendFoundStates).
+    void keepDeviceState(CDevice* device, bool held);
     // Hands the state changes the build found on (DeviceModelContext::deviceStateFound).
     void sendFoundStates();
     // The device's camera channels in the organisation's order; `previous` holds those the
@@ -91,33 +104,11 @@ private:
     // department (before they go).
     void forgetDigest(CDevice* device);
     void forgetDigests(CDepartment* department);
-    void placeDeviceRows(CDevice* device, const QList<CChannel*>& channels);
-    void placeAlarmTreeRows(CDevice* device, const QList<CChannel*>& channels,
-                            const QList<CChannel*>& inputs);
-
-    // The rights maps of the builds, shared by every device and channel of equal rights (the
-    // maps are implicitly shared): most of a fleet has one rights text.
-    struct SharedRights {
-        QMap<int, bool> device;
-        QVector<QMap<int, bool>> channels;  // by channel number; empty until asked
-    };
-    // The name as the text of the build's set (one copy of each name).
-    QString interned(const QString& name);
-    // A channel's or alarm input's title field decoded as the text of the build's set; the
-    // bytes of a recent title find their text without decoding or hashing it again.
-    QString titleName(const char* title, int size);
-    SharedRights& sharedRights(const CYQRights& rights);
-    QMap<int, bool> channelRightsOf(SharedRights& shared, const CYQRights& rights, int number);
-
     DeviceModelContext m_context;
     // The held devices the build found online where they were stored offline, in the order
     // met.
     QVector<QPair<QString, int>> m_foundStates;
-    QHash<QByteArray, SharedRights> m_rights;
-    // The rights record asked for last and its entry in m_rights (devices in a row mostly have
-    // equal rights); null after m_rights is cleared.
-    CYQRights m_lastRightsKey;
-    SharedRights* m_lastRights = nullptr;
+    CRightsMaps m_rights;
     // The devices by the digest and size they were last refreshed with (kept up to date as
     // devices are refreshed and removed): a text's device element of one of these was read
     // whole before and is not read again, and the device of that digest under the same
@@ -125,47 +116,7 @@ private:
     OrgDigestTable<CDevice*> m_devicesByDigest;
     // The devices the department being refreshed keeps (reused).
     std::vector<CNode*> m_keptDevices;
-    // The channels' and alarm inputs' names of one build, each text once: a fleet's channels
-    // share a few names, and the nodes share their texts.
-    QSet<QString> m_names;
-    // Recent titles' bytes and their texts in m_names, by a hash of the bytes (a fleet's
-    // channels repeat a few titles).
-    struct RecentTitle {
-        QByteArray bytes;
-        QString text;
-    };
-    // A title may sit in either of two places (by two parts of its hash), so that the few
-    // titles of a fleet seldom push each other out.
-    static constexpr int kRecentTitles = 128;
-    RecentTitle m_recentTitles[kRecentTitles];
-    // The rights a device's channel at each place of its list showed last in views 0, 1 and 4
-    // (bit 0 live, bit 1 playback), beside the rights map they were read from: channels of one
-    // number share their map from device to device, so a map met again is not looked into.
-    struct ShownRights {
-        QMap<int, bool> rights;
-        quint8 shown = 0;
-    };
-    QVector<ShownRights> m_shownRights;
+    CTitleNames m_titles;
+    QVector<DeviceRows::ShownRights> m_shownRights;
     static CDeviceManager* m_current;
 };
-
-// Program-wide lookups on the current device model; ids are texts.
-CDepartment* findDepartment(int departmentId);
-CDevice* findDevice(const QString& deviceId);
-// The first device in id order whose 8-bit title equals the text.
-CDevice* findDeviceByName(const QByteArray& title);
-CChannel* findChannel(const QString& channelId);
-CDevice* findDeviceOfChannel(const QString& channelId);
-QString getDeviceIdOfChannel(const QString& channelId);
-// Id of the device's camera channel (node type 4) of that number, else empty.
-QString getChannelId(const QString& deviceId, int number);
-// The device's display name (found true), else the id itself (found false); found may be null.
-QString getDeviceName(const QString& deviceId, bool* found = nullptr);
-// The device's state; 0 when no device has that id.
-int getDeviceStatus(const QString& deviceId);
-QString getChannelName(const QString& channelId);
-QString getChannelNameByNo(const QString& deviceId, int number);
-// "device:channel" for a channel id: the whole id is looked up first, then its first 16
-// characters; else the (cut) id with found false. found may be null.
-QString getDeviceChannelName(const QString& channelId, bool* found = nullptr);
-QString getDeviceNameOfChannel(const QString& channelId);

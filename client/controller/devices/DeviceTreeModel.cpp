@@ -9,6 +9,7 @@
 
 #include "client/controller/devices/DeviceColors.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 
 CDeviceTreeModel::CDeviceTreeModel(int view, QObject* parent)
@@ -318,3 +319,140 @@ void DeviceRows::place(CNode* parent, int view, const QVector<CNode*>& rows) {
 }
 
 #include "moc_DeviceTreeModel.cpp"
+
+namespace {
+
+// Offsets into CYQRights::kFlagCodes of the rights the views test.
+constexpr int kLiveKey = 1;      // 9001: views 0 and 4
+constexpr int kPlaybackKey = 4;  // 9002: view 1
+constexpr int kAlarmKey = 7;     // 9007: alarm inputs in view 2
+
+}  // namespace
+
+void DeviceRows::showDevice(CDevice* device, const QList<CChannel*>& channels,
+                            QVector<ShownRights>& shown) {
+    // A single-node device that stays keeps its tick while it keeps the playback right; a
+    // device of channels has no tick box.
+    const bool single = device->singleNode;
+    device->setCheckable(single);
+    if (single) {
+        const bool playback = device->rights.value(kPlaybackKey);
+        device->setTickEnabled(playback);
+        if (!playback) {
+            device->setCheckState(Qt::Unchecked);
+        }
+    }
+    placeDeviceRows(device, channels, shown);
+
+    const bool online = device->state != 0;
+    for (int view : {0, 1, 4}) {
+        device->setIcon(view, device->type, online ? nodeicon::Online : nodeicon::Offline);
+    }
+    if (single && online) {
+        CChannel* first = device->videoChannels.value(0);
+        if (first && first->state == 2) {
+            for (int view : {0, 4}) {
+                device->setIcon(view, nodetype::SingleNodeDevice, nodeicon::Waiting);
+            }
+        }
+    }
+    if (!single) {
+        device->setTickEnabled(device->rowCount(1) > 0);
+    }
+}
+
+void DeviceRows::placeDeviceRows(CDevice* device, const QList<CChannel*>& channels,
+                                 QVector<ShownRights>& shownRights) {
+    // In the organisation's order; a single-node device lists none. Views 0 and 4 hold one list
+    // (the rows keep it shared until one of them changes); each list is allocated at its size.
+    QVector<CNode*> rows[CNode::kViews];
+    if (!device->singleNode) {
+        // Each channel's two rights, looked up once: bit 0 live, bit 1 playback.
+        QVarLengthArray<quint8, 64> shown(channels.size());
+        int live = 0;
+        int playback = 0;
+        if (shownRights.size() < channels.size()) {
+            shownRights.resize(channels.size());
+        }
+        for (int i = 0; i < channels.size(); ++i) {
+            const QMap<int, bool>& rights = channels[i]->rights;
+            ShownRights& last = shownRights[i];
+            if (!last.rights.isSharedWith(rights)) {
+                last.rights = rights;
+                last.shown = static_cast<quint8>((rights.value(kLiveKey) ? 1 : 0) |
+                                                 (rights.value(kPlaybackKey) ? 2 : 0));
+            }
+            shown[i] = last.shown;
+            live += last.shown & 1;
+            playback += (last.shown >> 1) & 1;
+        }
+        rows[0].reserve(live);
+        rows[1].reserve(playback);
+        for (int i = 0; i < channels.size(); ++i) {
+            if (shown[i] & 1) {
+                rows[0].append(channels[i]);
+            }
+            if (shown[i] & 2) {
+                rows[1].append(channels[i]);
+            }
+        }
+        rows[4] = rows[0];
+    }
+    for (int view : {0, 1, 4}) {
+        place(device, view, rows[view]);
+    }
+}
+
+void DeviceRows::placeAlarmTree(CDevice* device, const QList<CChannel*>& channels,
+                                const QList<CChannel*>& inputs) {
+    QVector<CNode*> rows;
+    rows.reserve(channels.size() + inputs.size());
+    for (CChannel* channel : channels) {
+        rows.append(channel);
+    }
+    for (CChannel* input : inputs) {
+        if (input->rights.value(kAlarmKey)) {
+            rows.append(input);
+        }
+    }
+    place(device, 2, rows);
+}
+
+void DeviceRows::appendDevice(CNode* department, CDevice* device) {
+    for (int view : {0, 1, 2}) {
+        append(department, view, device);
+    }
+    const int maker = device->manufacturer;
+    if (device->type5Count > 0 && (maker == 0 || maker == 30)) {
+        append(department, 3, device);
+    }
+    if (maker == 0) {
+        append(department, 4, device);
+    }
+}
+
+void DeviceRows::showChannelAdded(CDevice* device) {
+    for (int view : {2, 3, 4}) {
+        device->setIcon(view, device->type, nodeicon::Online);
+    }
+}
+
+void DeviceRows::loadIcons(DeviceModelContext& context) {
+    const QString folder = CInitLanguage::instance()->skinPath() + QStringLiteral("/icon");
+    const auto load = [&](std::initializer_list<const char*> names) {
+        QVector<QIcon> list;
+        for (const char* name : names) {
+            list.append(QIcon(folder + QLatin1Char('/') + QLatin1String(name)));
+        }
+        return list;
+    };
+    context.icons.insert(nodetype::Department, load({"skyscraper.png", "multiplayer.png",
+                                                     "foreignfloor.png", "logcabin.png"}));
+    context.icons.insert(nodetype::Device, load({"DVRDisConnected.png", "DVRConnected.png"}));
+    context.icons.insert(nodetype::SingleNodeDevice,
+                         load({"IPCDiscon.png", "IPC.png", "ReIPC.png"}));
+    context.icons.insert(nodetype::Channel, load({"CamearDisconnected.png", "CameraConnected.png",
+                                                  "CameraDisconnected1.png"}));
+    context.icons.insert(nodetype::AlarmInput,
+                         load({"AlarmCamearDisconnected.png", "AlarmCameraConnected.png"}));
+}

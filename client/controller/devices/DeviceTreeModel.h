@@ -3,9 +3,14 @@
 // operations that keep the nodes' rows and the models that show them in step.
 
 #include <QAbstractItemModel>
+#include <QList>
+#include <QMap>
 #include <QVector>
 
+class CChannel;
+class CDevice;
 class CNode;
+struct DeviceModelContext;
 
 // The rows of one view (CNode's view numbers) below a root node, usually the device model
 // itself. Rows, texts, icons, colours and the node-type codes are the nodes' own; view 1's tick
@@ -69,10 +74,39 @@ struct DeviceRows {
     // Takes the node out of its parent's rows in the view; nothing when it is not there.
     static void take(CNode* node, int view);
 
+    // The rights a device's channel at each place of its list showed last in views 0, 1 and 4
+    // (bit 0 live, bit 1 playback), beside the rights map they were read from: channels of one
+    // number share their map from device to device, so a map met again is not looked into. A
+    // rebuild keeps one list for all its devices.
+    struct ShownRights {
+        QMap<int, bool> rights;
+        quint8 shown = 0;
+    };
+    // A refreshed device's own rows, ticks and icons: its tick box in view 1 (a single-node
+    // device's follows the playback right; a device of channels has one while it lists any),
+    // its channels' rows in views 0, 1 and 4 (`channels` in the organisation's order) and its
+    // icons there by its state.
+    static void showDevice(CDevice* device, const QList<CChannel*>& channels,
+                           QVector<ShownRights>& shown);
+    // The device's rows in the alarm tree (view 2): every camera channel, then the alarm inputs
+    // with the alarm right, each in the organisation's order.
+    static void placeAlarmTree(CDevice* device, const QList<CChannel*>& channels,
+                               const QList<CChannel*>& inputs);
+    // A new device's rows below its department: views 0 to 2; the decoder page's views 3 (a
+    // device of makers 0 and 30 with channels of kind 1) and 4 (maker 0).
+    static void appendDevice(CNode* department, CDevice* device);
+    // A device that gained a channel shows its online icon in views 2 to 4.
+    static void showChannelAdded(CDevice* device);
+    // The icons of every node type, from the skin's icon folder.
+    static void loadIcons(DeviceModelContext& context);
+
 private:
     static CDeviceTreeModel* showing(const CNode* parent, int view);
     static void renumber(const QVector<CNode*>& rows, int view, int from);
     static void insertRun(CNode* parent, int view, int at, const QVector<CNode*>& run);
     static void removeRun(CNode* parent, int view, int first, int last);
     static void move(CNode* parent, int view, int from, int to);
+    // Views 0 and 4 list the channels with the live right, view 1 those with the playback right.
+    static void placeDeviceRows(CDevice* device, const QList<CChannel*>& channels,
+                                QVector<ShownRights>& shown);
 };
