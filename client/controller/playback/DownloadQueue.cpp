@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
 
@@ -92,6 +93,13 @@ QString escaped(const QString& name) {
 CDownloadQueue::CDownloadQueue(const LocalSettings& settings, StartDownload start, StopChannel stop,
                                QObject* parent)
     : QObject(parent), m_settings(settings), m_start(std::move(start)), m_stop(std::move(stop)) {
+    m_clock = [] {
+        static QElapsedTimer since;
+        if (!since.isValid()) {
+            since.start();
+        }
+        return since.elapsed();
+    };
     m_state.model.setHorizontalHeaderLabels(
         {uiText("Playback.NO."), uiText("Playback.FileName"), uiText("Playback.Progress")});
     connect(&m_state.model, &QAbstractItemModel::rowsInserted, this,
@@ -164,7 +172,7 @@ void CDownloadQueue::runDownloadQueue() {
     if (m_closing) {
         return;
     }
-    CPlayWndManager* registry = CPlayWndManager::instance();
+    failStalledDownload();
     const QList<int> numbers = q.items.keys();
     for (int number : numbers) {
         if (q.downloading) {
@@ -202,12 +210,13 @@ void CDownloadQueue::runDownloadQueue() {
             continue;
         }
         q.downloading = true;
+        m_lastProgressMs = m_clock();
         item->playId = result;
         item->state = kDownloading;
         auto* record = new PlaybackFileList;
         record->kind = 3;
         record->state = 3;
-        registry->addDownloadHandle(result, item->channelId, record);
+        CPlayWndManager::instance()->addDownloadHandle(result, item->channelId, record);
         q.currentPlayId = result;
         q.currentNumber = item->number;
         if (item->forWindow) {
@@ -247,6 +256,38 @@ void CDownloadQueue::endDownload(int playId, int code) {
             emit pictureReady(window);
         }
     }
+}
+
+bool CDownloadQueue::failStalledDownload() {
+    DownloadQueueState& q = m_state;
+    if (!q.downloading || m_clock() - m_lastProgressMs < kStalledDownloadMs) {
+        return false;
+    }
+    DownloadItem* item = nullptr;
+    for (DownloadItem* candidate : q.items) {
+        if (candidate->state == kDownloading) {
+            item = candidate;
+        }
+    }
+    if (!item) {
+        return false;
+    }
+    writeClientLog(QStringLiteral("download %1 stalled: no progress for %2 ms")
+                       .arg(item->number)
+                       .arg(kStalledDownloadMs));
+    // The stop takes the download out of the registry and frees the queue.
+    m_stop(item->channelId);
+    q.downloading = false;
+    CPlayWndManager::instance()->removePlaybackMap(item->playId);
+    if (item->forWindow) {
+        const HWND window = item->window;
+        failDownload(*item, P_CLIENT_ERR_MEDIA_SERVER_LOST, QString());
+        removeDownloadRecord(item);
+        emit pictureFailed(window, P_CLIENT_ERR_MEDIA_SERVER_LOST);
+    } else {
+        failDownload(*item, P_CLIENT_ERR_MEDIA_SERVER_LOST, uiText("download stalled"));
+    }
+    return true;
 }
 
 void CDownloadQueue::failDownload(DownloadItem& item, int code, const QString& reason) {
@@ -299,6 +340,7 @@ void CDownloadQueue::onSetProces(int, int percent) {
                 number, q.currentNumber);
         return;
     }
+    m_lastProgressMs = m_clock();
     q.model.setData(q.progressCell, downloadqueue::progressCell(percent), Qt::EditRole);
 }
 

@@ -92,6 +92,13 @@ public:
     using StartDownload = std::function<int(const DownloadItem& item, const QString& file)>;
     // Stops what runs on the channel (a download whose row the operator deleted).
     using StopChannel = std::function<void(const QString& channelId)>;
+    // Milliseconds of a monotonic clock.
+    using Clock = std::function<qint64()>;
+
+    // A running download that reported no progress for this long fails, and the next item
+    // starts. Longer than the SDK's own watchdog of a silent stream: the queue's bound catches
+    // a download that the SDK never ends.
+    static constexpr qint64 kStalledDownloadMs = 120000;
 
     CDownloadQueue(const LocalSettings& settings, StartDownload start, StopChannel stop,
                    QObject* parent = nullptr);
@@ -123,6 +130,8 @@ public:
     void onDownLoadChanged();
     void onSetProces(int row, int percent);
     QStandardItemModel* model() { return &m_state.model; }
+    // The clock the stall bound is measured on (tests advance one of their own).
+    void setClock(Clock clock) { m_clock = std::move(clock); }
     QRecursiveMutex* lock() { return &m_lock; }
 
 signals:
@@ -137,6 +146,9 @@ private:
     // A finished list item's file takes its name (a free one beside it when that is taken).
     void keepDownloadedFile(DownloadItem& item);
     QString downloadFile(const DownloadItem& item) const;
+    // The running download that reported no progress for kStalledDownloadMs is stopped and
+    // fails, saying so; false when none stalled.
+    bool failStalledDownload();
 
     const LocalSettings& m_settings;
     StartDownload m_start;
@@ -144,4 +156,6 @@ private:
     QRecursiveMutex m_lock;
     DownloadQueueState m_state;
     bool m_closing = false;  // stopForClose was called: nothing starts any more
+    Clock m_clock;
+    qint64 m_lastProgressMs = 0;  // on m_clock: the running download's start or last progress
 };

@@ -12,6 +12,7 @@
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/PictureFile.h"
+#include "client/foundation/PlainToolTip.h"
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/client/controller/PlaybackFixture.h"
@@ -87,6 +88,40 @@ TEST_F(DownloadQueueE2eTest, AFailedDownloadShowsItAndTheNextStarts) {
     ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == 100; }));
     EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
     EXPECT_FALSE(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString().isEmpty());
+}
+
+// The media server stalls a running download with its connection kept: once the queue's clock
+// has passed its bound without progress, the item fails saying so, its part file goes, and the
+// next item downloads.
+TEST_F(DownloadQueueE2eTest, StalledDownloadFailsAndTheNextRuns) {
+    CClient* client = loggedIn();
+    qint64 now = 0;
+    client->playback()->downloads()->setClock([&now] { return now; });
+    QPair<QDateTime, QDateTime> endless = longSpan();
+    QPair<QDateTime, QDateTime> next{at(kT0), at(kT0 + 2)};
+    client->downloadRecord(longChannel(), &endless, kDeviceSource, 0, nullptr, QString());
+    client->downloadRecord(QStringLiteral("car-1-1"), &next, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) != 0 && runningOn(longChannel()) > 0; }));
+    const DownloadItem* running = client->playback()->downloads()->currentItem();
+    ASSERT_NE(running, nullptr);
+    const QString partial = running->partialFile;
+    ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(partial).size() > 0; }));
+    m_media.StallConnections();
+    EXPECT_EQ(cell(client, 1), 0) << "the next waits while the first runs";
+    // The queue's clock passes the bound at each look (progress on its way before the stall may
+    // still come in between) until the first item fails.
+    ASSERT_TRUE(QtWaitUntil([&] {
+        now += CDownloadQueue::kStalledDownloadMs;
+        return cell(client, 0) == downloadqueue::kFailedCell;
+    }));
+    // Then the clock stands while the next item downloads.
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == 100; }));
+    EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
+    EXPECT_EQ(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString(),
+              plainToolTip(ui("download stalled")));
+    EXPECT_FALSE(QFileInfo::exists(partial)) << "the part file is removed";
+    EXPECT_EQ(runningOn(longChannel()), 0);
+    EXPECT_TRUE(mediatest::ReadFile(fileOf(client, kT0, kT0 + 2).toStdString()) == served(0, 2000));
 }
 
 TEST_F(DownloadQueueE2eTest, PictureRecordIsFetchedForTheWindow) {
