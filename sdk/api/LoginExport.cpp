@@ -13,11 +13,12 @@
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/protocol/base/SdkLog.h"
 #include "sdk/protocol/tcp/TPTCPClient.h"
 
 int P_Client_LoginServer(const char* server, int port, const char* user, const char* password,
                          int /*timeoutMs: the whole login has a wait of its own*/) {
-    printf("P_Client_LoginServer %s:%d\n", server ? server : "", port);
+    sdklog::Line("P_Client_LoginServer %s:%d\n", server ? server : "", port);
     std::shared_ptr<CLogicMdl> core;
     if (int r = AcquireCore(ApiNeeds::kInitialised, &core)) {
         return r;
@@ -39,7 +40,7 @@ int P_Client_LoginServer(const char* server, int port, const char* user, const c
     if (run->Begin() && run->WaitResult(Timeouts().loginOverallMs)) {
         code = run->Code();
     } else {
-        printf("Login timeout, m_SemResult try acquire failed\n");
+        sdklog::Line("Login timeout, m_SemResult try acquire failed\n");
     }
     if (code >= 0) {
         store.BuildIndex();

@@ -13,6 +13,7 @@
 #include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
 #include "sdk/protocol/base/FieldText.h"
+#include "sdk/protocol/base/SdkLog.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {
@@ -56,7 +57,7 @@ int LoginCodeOf(int step, bool timedOut, int32_t result, int32_t error) {
     if (timedOut) {
         switch (step) {
             case 1:
-                printf("Login timeout, Login_Step_Login timeout\n");
+                sdklog::Line("Login timeout, Login_Step_Login timeout\n");
                 return P_CLIENT_ERR_LOGIN_TIMEOUT;
             case 2:
                 return P_CLIENT_ERR_USER_DATA_TIMEOUT;
@@ -159,11 +160,11 @@ int LoginProcessor::Run() {
             std::lock_guard<std::mutex> lock(m_lock);
             m_timedOut = true;
         }
-            printf("login process, m_SemAck tye acquire timeout\n");
+            sdklog::Line("login process, m_SemAck tye acquire timeout\n");
             Finish();
             return -1;
         case CLoginStepRunner::StepOutcome::kRefused:
-            printf("login process, response failed\n");
+            sdklog::Line("login process, response failed\n");
             Finish();
             return -1;
     }

@@ -14,6 +14,7 @@
 #include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/base/CalendarTime.h"
 #include "sdk/protocol/base/FieldText.h"
+#include "sdk/protocol/base/SdkLog.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ int CPlaybackHandler::RunQuery(CLogicMdl& core, const P_Client_QueryRecordParam&
                                int32_t* number) {
     const int64_t start = LocalSeconds(request.start);
     const int64_t end = LocalSeconds(request.end);
-    printf("query record start time = %d, end time = %d\n", static_cast<int>(start),
-           static_cast<int>(end));
+    sdklog::Line("query record start time = %d, end time = %d\n", static_cast<int>(start),
+                 static_cast<int>(end));
     if (start >= end) {
         return P_CLIENT_ERR_INVALID_TIME_SPAN;
     }
@@ -160,16 +161,16 @@ int CPlaybackHandler::RunQuery(CLogicMdl& core, const P_Client_QueryRecordParam&
     call.Post(&core);
     LogicMsgBody answer;
     if (!call.Wait(&answer)) {
-        printf("Query record timeout\n");
+        sdklog::Line("Query record timeout\n");
         store.RemoveRecordQuery(q);
         store.RemoveRecordQueryResult(q);
         return P_CLIENT_ERR_QUERY_TIMEOUT;
     }
     if (answer.result != kBusOk) {
-        printf("Query record falied, result = %d\n", answer.result);
+        sdklog::Line("Query record falied, result = %d\n", answer.result);
         return answer.result;
     }
-    printf("Query record success\n");
+    sdklog::Line("Query record success\n");
     *number = q;
     return 0;
 }
@@ -194,7 +195,7 @@ int CPlaybackHandler::CloseQueryRecord(CLogicMdl& core, int queryId) {
 // answer that found nothing.
 int CPlaybackHandler::OnQueryRecordResponse(CLogicMdl& core, const LogicMsgBody& answer,
                                             const LogicMsgBody& request) {
-    printf("CPlaybackHandler::OnQueryRecordResponse\n");
+    sdklog::Line("CPlaybackHandler::OnQueryRecordResponse\n");
     CDataStore& store = core.Store();
     const int32_t q = PlaybackView(request).QueryNumber();
     int result = 0;
@@ -204,7 +205,7 @@ int CPlaybackHandler::OnQueryRecordResponse(CLogicMdl& core, const LogicMsgBody&
     } else if (store.GetRecordQueryResult(q, &header) != 0) {
         result = P_CLIENT_ERR_GENERAL;
     } else {
-        printf("record count = %d\n", header.total);
+        sdklog::Line("record count = %d\n", header.total);
         result = header.total > 0 ? 0 : P_CLIENT_ERR_NOTHING_FOUND;
     }
     if (result != 0) {

@@ -20,6 +20,7 @@
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/protocol/base/SdkLog.h"
 
 // Pointer-free records keep their layout across the interface.
 static_assert(sizeof(P_Client_TIME) == 24, "P_Client_TIME");
@@ -38,7 +39,7 @@ std::mutex g_lifecycleLock;
 
 int P_Client_Init(P_Client_StatusCallBack callback, void* user) {
     std::lock_guard<std::mutex> lock(g_lifecycleLock);
-    printf("P_Client_Init\n");
+    sdklog::Line("P_Client_Init\n");
     if (IsLibraryInitialised()) {
         return 0;
     }

@@ -20,6 +20,7 @@
 #include "sdk/core/servers/CMSRows.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/base/FieldText.h"
+#include "sdk/protocol/base/SdkLog.h"
 #include "sdk/protocol/messages/CYQCmsFenceMessages.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 
@@ -156,13 +157,13 @@ int BuildQueryRecord(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     RecordQueryRecord query;
     const int32_t number = PlaybackView(request.body).QueryNumber();
     if (CmsRows::Store(cms).GetRecordQuery(number, &query) != 0) {
-        printf("CCMSCommMdl::HandleQueryRecord ELR_Failed\n");
+        sdklog::Line("CCMSCommMdl::HandleQueryRecord ELR_Failed\n");
         return kBusFailed;
     }
     auto* records = NewCmsMessage<CYQCUQueryRecordRequest>();
     out->msg = records;
     if (!ChannelCameraId(cms, query.channelId, records->cameraid)) {
-        printf("CCMSCommMdl::HandleQueryRecord ELR_Failed2\n");
+        sdklog::Line("CCMSCommMdl::HandleQueryRecord ELR_Failed2\n");
         return kBusFailed;
     }
     records->id = CmsRows::UserId(cms);
@@ -171,7 +172,7 @@ int BuildQueryRecord(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     records->source = static_cast<uint8_t>(query.source);
     records->type = static_cast<uint8_t>(query.recordType);
     fieldtext::CutToFit(records->cardinfo, query.extra);
-    printf("Send QueryRecord pdu\n");
+    sdklog::Line("Send QueryRecord pdu\n");
     return kBusOk;
 }
 

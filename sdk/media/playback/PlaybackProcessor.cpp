@@ -23,6 +23,7 @@
 #include "sdk/media/device/DeviceVisitorLookup.h"
 #include "sdk/media/live/RealMonitorProcessor.h"
 #include "sdk/protocol/base/FieldText.h"
+#include "sdk/protocol/base/SdkLog.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 
 namespace {
@@ -161,7 +162,7 @@ int CPlaybackProcessor::HandleQueryRecord(const LogicMsg& msg) {
     const PlaybackView asked(msg.body);
     RecordQueryRecord query;
     if (Store().GetRecordQuery(asked.QueryNumber(), &query) != 0) {
-        printf("HandleQueryRecord ELR_Failed\n");
+        sdklog::Line("HandleQueryRecord ELR_Failed\n");
         return kPlaybackFailed;
     }
     const std::string channelId = Text(query.channelId, sizeof query.channelId);
@@ -179,7 +180,7 @@ int CPlaybackProcessor::HandleQueryRecord(const LogicMsg& msg) {
     }
     ChannelRecord channel;
     if (Store().GetChannel(channelId, &channel) != 0) {
-        printf("HandleQueryRecord ELR_Not_Found_Device\n");
+        sdklog::Line("HandleQueryRecord ELR_Not_Found_Device\n");
         return kPlaybackMissing;
     }
     CDeviceVisitor* visitor = nullptr;

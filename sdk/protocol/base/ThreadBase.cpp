@@ -1,6 +1,7 @@
 // Starting, stopping and running the SDK's worker threads.
 
 #include "sdk/protocol/base/ThreadBase.h"
+#include "sdk/protocol/base/SdkLog.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -66,11 +67,11 @@ int ThreadBase::ThreadProc(void* param) {
     self->m_threadId.store(tid);
     while (!self->m_stopped.load()) {
         if (self->Run() < 0) {
-            std::printf("thread=%d exit because of return value!\n", tid);
+            sdklog::Line("thread=%d exit because of return value!\n", tid);
             break;
         }
     }
-    std::printf("thread exit: %d\n", tid);
+    sdklog::Line("thread exit: %d\n", tid);
     std::fflush(stdout);
     self->m_workerId.store(std::thread::id());
     self->m_stopped.store(true);

@@ -12,6 +12,7 @@
 #include <tinyxml.h>
 
 #include "common/xml/XmlNesting.h"
+#include "sdk/protocol/base/SdkLog.h"
 
 namespace {
 
@@ -843,12 +844,12 @@ int CYQReadXml(CYQMessage& msg, const CYQFieldList& list, CYQView text) {
     // TinyXML recurses once per open element and over-reads unterminated markup: such text from
     // a peer is refused before it reaches the parser.
     if (xmlnesting::ScanXmlNesting(copy.c_str()) != xmlnesting::ScanResult::kFine) {
-        printf("Error in : %s\n", "nesting too deep or markup unterminated");
+        sdklog::Line("Error in : %s\n", "nesting too deep or markup unterminated");
         return -1;
     }
     doc.Parse(copy.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     if (doc.Error()) {
-        printf("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
+        sdklog::Line("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
         return -1;
     }
     const TiXmlElement* body = doc.FirstChildElement("body");

@@ -1,6 +1,7 @@
 // The RTSP receive buffer: append, consume and clear within its one block.
 
 #include "sdk/protocol/rtsp/RTSPBuffer.h"
+#include "sdk/protocol/base/SdkLog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,7 @@ int CRTSPBuffer::Append(int length, const char* data) {
     const int unread = m_write - m_read;
     if (m_write + length > kLastUsable) {
         if (unread + length > kLastUsable) {
-            std::printf("warning: drop rtsp data, due to length-exceed. \n");
+            sdklog::Line("warning: drop rtsp data, due to length-exceed. \n");
             m_read = m_write = 0;
             m_data[0] = '\0';
             return -1;

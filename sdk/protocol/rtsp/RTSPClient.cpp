@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "sdk/protocol/base/SdkLog.h"
 #include "sdk/protocol/http/CreateHTTPPacket.h"
 
 namespace {
@@ -79,7 +80,7 @@ CRTSPClient::CRTSPClient(IRTSPListener* owner)
       m_transportLock(new CThreadMutex()),
       m_tcp(nullptr),
       m_tableLock(new CThreadMutex()),
-      m_sink([](const char* line) { std::fputs(line, stdout); }),
+      m_sink([](const char* line) { sdklog::Text(line); }),
       m_clock(SteadyMs) {
     m_transportLock->AddRef();
     m_tableLock->AddRef();
@@ -233,7 +234,7 @@ int CRTSPClient::onData(int engineId, int socket, const char* data, int length) 
         }
     }
     if (m_buffer.Append(length, data) != 0) {
-        std::printf("wtf: pdu buffer exceed ! debuging ??\n");
+        sdklog::Line("wtf: pdu buffer exceed ! debuging ??\n");
     }
     for (int unread = m_buffer.GetLength(); unread > 0; unread = m_buffer.GetLength()) {
         const char* front = m_buffer.GetData();

@@ -3,6 +3,7 @@
 // without blocking and waits without the lock, as one sequence the senders' threads depend on.
 
 #include "sdk/protocol/tcp/TPTCPClient.h"
+#include "sdk/protocol/base/SdkLog.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -81,7 +82,7 @@ int TPTCPClient::Connect(const char* ip, int port) {
         if (m_noDelay == 1) {
             const int on = 1;
             if (::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) != 0) {
-                std::printf("error setsockopt nodelay");
+                sdklog::Line("error setsockopt nodelay");
             }
         }
         if (m_socketRecvBufferSize > 0) {
@@ -149,7 +150,7 @@ int TPTCPClient::SendRaw(int, const char* data, int length) {
     }
     const int socket = m_socket.load();
     if (socket < 0) {
-        std::printf("socket invalid\n");
+        sdklog::Line("socket invalid\n");
         return -1;
     }
     const ssize_t sent = ::send(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
@@ -277,7 +278,7 @@ int TPTCPClient::Poll() {
         const timespec timeout = PollTimeout();
         const int ready = ::ppoll(&p, 1, &timeout, nullptr);
         if (ready < 0 && errno != EINTR) {
-            std::printf("client select error\n");
+            sdklog::Line("client select error\n");
             result = -1;
         } else if (ready > 0) {
             result = 0;

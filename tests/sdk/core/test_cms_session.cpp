@@ -18,6 +18,7 @@
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
+#include "tests/support/SdkLogCapture.h"
 #include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -329,14 +330,36 @@ TEST_F(CmsSessionTest, ALateLoginAnswerReachesNoFinishedRun) {
     EXPECT_EQ(logins[1].id, 0u);
 }
 
+// A login and a record query write nothing on the program's standard output: the library's
+// lines ("Query record ...", "record count = ...") go to its log.
+TEST_F(CmsSessionTest, LoginAndRecordQueryWriteNothingOnStandardOutput) {
+    sendral::test::SdkLogCapture log;
+    testing::internal::CaptureStdout();
+    const int login = Login();
+    P_Client_QueryRecordParam query{};
+    std::strcpy(query.channelId, "a1-1-1");
+    query.start = {2026, 3, 2, 10, 0, 0};
+    query.end = {2026, 3, 2, 10, 0, 24};
+    const int queried = P_Client_QueryRecord(&query);
+    if (queried > 0) {
+        P_Client_CloseQueryRecord(queried);
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(login, 0);
+    EXPECT_EQ(printed, "");
+    EXPECT_NE(log.Text().find("P_Client_LoginServer"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("Query record"), std::string::npos) << log.Text();
+}
+
 // The password is sent at login and at re-login, never printed, and forgotten at logout: a
 // re-login after the logout has none to send.
 TEST_F(CmsSessionTest, PasswordIsNeverPrintedAndIsForgottenAtLogout) {
+    sendral::test::SdkLogCapture log;
     testing::internal::CaptureStdout();
     ASSERT_EQ(Login(), 0);
     m_cms->DropConnections();
     ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 1)));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = log.Text() + testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("P_Client_LoginServer"), std::string::npos);
     EXPECT_EQ(printed.find("secret"), std::string::npos) << printed;
     std::vector<SimRecord> logins = m_cms->Log().OfOperation(CYQOP_cuLogin);

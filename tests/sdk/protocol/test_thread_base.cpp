@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "sdk/protocol/base/ThreadBase.h"
+#include "tests/support/SdkLogCapture.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -81,10 +82,12 @@ TEST(ThreadBase, StartTwiceMakesOneThreadAndStopWaitsForIt) {
 TEST(ThreadBase, NegativeRunEndsThreadAndRestartMakesANewOne) {
     CountingThread t;
     t.exitOnce = true;
+    sendral::test::SdkLogCapture log;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(t.Start());
     ASSERT_TRUE(Eventually([&] { return !t.IsRunning(); }));
-    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the lines are the SDK's log's";
+    const std::string out = log.Text();
     const int tid = t.GetThreadId();
     EXPECT_NE(tid, 0);
     EXPECT_EQ(out, "thread=" + std::to_string(tid) + " exit because of return value!\n" +
