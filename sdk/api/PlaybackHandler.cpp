@@ -287,16 +287,19 @@ int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTim
     if (const int queried = RunQuery(core, ask, &q)) {
         return queried;
     }
-    P_Client_RecordFileInfo first;
-    const bool found = store.NextRecordFile(q, &first) == 1;
+    std::vector<P_Client_RecordFileInfo> files;
+    for (P_Client_RecordFileInfo file; store.NextRecordFile(q, &file) == 1;) {
+        files.push_back(file);
+    }
     store.RemoveRecordQuery(q);
     store.RemoveRecordQueryResult(q);
-    if (!found) {
+    const P_Client_RecordFileInfo* first = StartRecord(files, start);
+    if (!first) {
         return P_CLIENT_ERR_NOTHING_FOUND;
     }
     const int32_t n = CSDKContext::Instance().NextSeq();
     FilePlaybackRecord record = PlayRecord(n, request, callback, user);
-    record.files.push_back(EntryOf(first));
+    record.files.push_back(EntryOf(*first));
     record.start = record.files[0].start;
     record.end = end;
     record.position = start;

@@ -70,6 +70,12 @@ P_Client_QueryRecordParam RecordQueryOf(const Request& request) {
     return ask;
 }
 
+// The record a play by time starts from, whatever order the server listed them in: of those
+// covering `start` (calendar seconds) the earliest; when none does, the earliest of all. Null for
+// an empty list.
+const P_Client_RecordFileInfo* StartRecord(const std::vector<P_Client_RecordFileInfo>& files,
+                                           int64_t start);
+
 // Threads: the exports run on the callers' threads; OnResponse and OnEvent on the core's bus
 // thread. Playback window records are read and written under the handler's window lock. Status
 // and progress callbacks are called without the lock held.

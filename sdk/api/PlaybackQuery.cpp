@@ -96,6 +96,23 @@ int64_t LocalSeconds(const P_Client_TIME& time) {
                                 time.second, DaylightRule::kAsTheZoneSays);
 }
 
+const P_Client_RecordFileInfo* StartRecord(const std::vector<P_Client_RecordFileInfo>& files,
+                                           int64_t start) {
+    const P_Client_RecordFileInfo* covering = nullptr;
+    const P_Client_RecordFileInfo* earliest = nullptr;
+    for (const P_Client_RecordFileInfo& file : files) {
+        const int64_t from = LocalSeconds(file.start);
+        if (!earliest || from < LocalSeconds(earliest->start)) {
+            earliest = &file;
+        }
+        const bool covers = from <= start && start < LocalSeconds(file.end);
+        if (covers && (!covering || from < LocalSeconds(covering->start))) {
+            covering = &file;
+        }
+    }
+    return covering ? covering : earliest;
+}
+
 uint32_t EstimateDownloadKb(const std::vector<EstimateFile>& files, int64_t start, int64_t end) {
     uint32_t total = 0;
     for (size_t i = 0; i < files.size(); ++i) {

@@ -216,6 +216,34 @@ TEST_F(PlaybackTest, PlayByTimeStartsAtTheAskedTime) {
     EXPECT_EQ(plays[1].begin, static_cast<uint32_t>(kT0 + 2));
 }
 
+// The CMS lists its files in storage order, the later file first.
+class PlaybackLaterListedFirstTest : public PlaybackTest {
+protected:
+    void Configure(SimCmsConfig& config) override {
+        PlaybackTest::Configure(config);
+        std::swap(config.recordings[0], config.recordings[1]);
+        config.recordsInStorageOrder = true;
+    }
+};
+
+// By time from centre storage starts with the file that holds the asked start, not the one the
+// server listed first: the red seconds of "a.ps" show first.
+TEST_F(PlaybackLaterListedFirstTest, PlayByTimeOpensTheFileHoldingTheStart) {
+    Window window(206);
+    const std::vector<P_Client_RecordFileInfo> listed = Query(kT0, kT0 + 6);
+    ASSERT_EQ(listed.size(), 2u);
+    ASSERT_STREQ(listed[0].fileName, "b.ps");
+    const P_Client_PlaybackTimeParam request = TimeRequest(window.handle, 0, kT0, kT0 + 6);
+    const int id = P_Client_PlaybackByTime(&request, &ProgressLog::Callback, &m_progress);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(window.Until(IsRed));
+    EXPECT_EQ(FirstPicture(window.sink, 0, IsRed), 0);
+    const std::vector<SimCmsPlayback> plays = m_cms->Playbacks();
+    ASSERT_GE(plays.size(), 1u);
+    EXPECT_EQ(plays[0].fileName, "a.ps");
+    EXPECT_EQ(P_Client_StopPlaybackByTime(window.handle), 0);
+}
+
 // Pause holds the pictures, a frame step shows one more at a time, resume plays on; a speed
 // change goes to the media server as its Speed header.
 TEST_F(PlaybackTest, PauseStepAndSpeedChangeWhatIsDelivered) {

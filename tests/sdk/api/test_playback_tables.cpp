@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "sdk/api/PlaybackHandler.h"
 
 TEST(PlaybackTables, RecordTypeMapping) {
@@ -59,5 +61,53 @@ TEST(PlaybackTables, DownloadEstimate) {
     };
     for (const Row& row : rows) {
         EXPECT_EQ(EstimateDownloadKb(row.files, row.start, row.end), row.kb) << row.name;
+    }
+}
+
+// Which listed record a play by time starts from, by the names of the files (times from 10:00).
+TEST(PlaybackTables, StartRecordHoldsTheStartWhateverTheListOrder) {
+    struct File {
+        const char* name;
+        int from, to;  // seconds after 10:00:00
+    };
+    struct Row {
+        const char* what;
+        std::vector<File> listed;
+        int start;             // seconds after 10:00:00
+        const char* expected;  // nullptr: none
+    };
+    const Row rows[] = {
+        {"a later file listed first", {{"b", 8, 16}, {"a", 0, 8}}, 0, "a"},
+        {"the earliest of two holding the start", {{"c", 4, 20}, {"a", 0, 8}}, 6, "a"},
+        {"a file ending at the start does not hold it", {{"a", 0, 8}, {"b", 8, 16}}, 8, "b"},
+        {"none holds it: the earliest", {{"c", 20, 24}, {"b", 12, 16}}, 2, "b"},
+        {"no files", {}, 0, nullptr},
+    };
+    const auto at = [](int seconds) {
+        P_Client_TIME t{};
+        t.year = 2026;
+        t.month = 3;
+        t.day = 2;
+        t.hour = 10;
+        t.minute = seconds / 60;
+        t.second = seconds % 60;
+        return t;
+    };
+    for (const Row& row : rows) {
+        std::vector<P_Client_RecordFileInfo> files;
+        for (const File& f : row.listed) {
+            P_Client_RecordFileInfo info{};
+            std::snprintf(info.fileName, sizeof info.fileName, "%s", f.name);
+            info.start = at(f.from);
+            info.end = at(f.to);
+            files.push_back(info);
+        }
+        const P_Client_RecordFileInfo* found = StartRecord(files, LocalSeconds(at(row.start)));
+        if (!row.expected) {
+            EXPECT_EQ(found, nullptr) << row.what;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << row.what;
+        EXPECT_STREQ(found->fileName, row.expected) << row.what;
     }
 }
