@@ -18,6 +18,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/PlainToolTip.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/widgets/DialogFrame.h"
 #include "client/widgets/ListWidget.h"
@@ -133,8 +134,9 @@ void CCruiseCfgDlg::loadCruises() {
         }
     }
     initConfig();
-    QTreeWidgetItem* placeholder =
-        m_cruiseList->addItem(uiText("Tour.Double clicked to add a new item"));
+    const QString hint = uiText("Tour.Double clicked to add a new item");
+    QTreeWidgetItem* placeholder = m_cruiseList->addItem(hint);
+    placeholder->setToolTip(0, plainToolTip(hint));  // the list is narrower than some hints
     placeholder->setData(0, kPlaceholderRole, 1);
     placeholder->setForeground(0, Qt::gray);
 }

@@ -15,6 +15,7 @@
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/Notice.h"
+#include "client/foundation/PlainToolTip.h"
 #include "client/foundation/WireText.h"
 #include "client/tour/TourRules.h"
 #include "common/xml/MonitorScheme.h"
@@ -68,7 +69,9 @@ CTourTaskList::CTourTaskList(QWidget* parent) : CListWidget(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     connect(delegate, &CTourTasListDelegate::editorCreated, this, &CTourTaskList::setTempEditor);
     connect(this, &QAbstractItemView::doubleClicked, this, &CTourTaskList::newTask);
-    QTreeWidgetItem* add = addItem(uiText("Tour.Double clicked to add a new plan"));
+    const QString hint = uiText("Tour.Double clicked to add a new plan");
+    QTreeWidgetItem* add = addItem(hint);
+    add->setToolTip(0, plainToolTip(hint));  // the list is narrower than some languages' hint
     add->setData(0, itemrole::FixedRow, 1);
     add->setTextAlignment(0, Qt::AlignCenter);
     add->setForeground(0, Qt::gray);

@@ -25,6 +25,21 @@ protected:
     QString server() const { return describe(m_platform->Cms().Cruises(kCamera)); }
 };
 
+// The list's hint row shows whole, or cut short with the whole hint as its tip.
+TEST_F(CruiseDialogE2eTest, TheAddHintFitsOrTipsItsText) {
+    CClient* client = loggedIn();
+    const auto window = reinterpret_cast<HWND>(quintptr{0x5101});
+    CPlayWndManager::instance()->getWndInfo(window)->channelId = QStringLiteral("car-1-1");
+    CCruiseCfgDlg dialog(client, window);
+    dialog.show();
+    CListWidget* list = dialog.cruiseList();
+    QTreeWidgetItem* hint = list->topLevelItem(list->topLevelItemCount() - 1);
+    const QString text = hint->text(0);
+    const int room = list->visualItemRect(hint).width();
+    const bool fits = list->fontMetrics().horizontalAdvance(text) + 8 <= room;
+    EXPECT_TRUE(fits || hint->toolTip(0) == text) << text.toStdString() << " in " << room;
+}
+
 TEST_F(CruiseDialogE2eTest, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
     m_platform->Cms().SetCruises(
         kCamera,

@@ -11,6 +11,16 @@ namespace {
 
 using TourEditorTest = TourPageTest;
 
+// The list's hint row shows whole, or cut short with the whole hint as its tip.
+TEST_F(TourEditorTest, TheAddHintFitsOrTipsItsText) {
+    openEditor();
+    QTreeWidgetItem* hint = list()->topLevelItem(list()->topLevelItemCount() - 1);
+    const QString text = hint->text(0);
+    const int room = cellRect(list(), hint, 0).width();
+    const bool fits = list()->fontMetrics().horizontalAdvance(text) + 8 <= room;
+    EXPECT_TRUE(fits || hint->toolTip(0) == text) << text.toStdString() << " in " << room;
+}
+
 TEST_F(TourEditorTest, StaySecondsKeepAtLeastFiveOnlyWithoutHoursOrMinutes) {
     openEditor();
     newTask();
