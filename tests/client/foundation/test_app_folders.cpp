@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "client/foundation/AppFolders.h"
+#include "tests/support/FileMode.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ private:
     QByteArray m_old;
     bool m_had = false;
 };
-
-mode_t modeOf(const QString& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-    return info.st_mode & 0777;
-}
 
 }  // namespace
 
@@ -67,14 +62,14 @@ TEST(AppFolders, ApplicationFolderFromEnvironmentIsCreatedPrivate) {
     const QString folder = applicationFolder();
     EXPECT_EQ(folder, temp.path() + QStringLiteral("/a/b/home"));
     ASSERT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(fileModeOf(folder), 0700u);
     // A second call finds the folder as it is.
     EXPECT_EQ(applicationFolder(), folder);
 
     // A folder of the user's that others may read is made private again.
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     EXPECT_EQ(applicationFolder(), folder);
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(fileModeOf(folder), 0700u);
 }
 
 TEST(AppFolders, ResourceFolderFromEnvironmentElseTheBuiltResources) {

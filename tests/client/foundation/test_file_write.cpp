@@ -9,14 +9,10 @@
 #include <QTemporaryDir>
 
 #include "client/foundation/FileWrite.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/FileSizeLimit.h"
 
 namespace {
-
-unsigned modeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 01000;
-}
 
 class FileWriteTest : public ::testing::Test {
 protected:
@@ -40,17 +36,17 @@ protected:
 
 TEST_F(FileWriteTest, ReplacesTheFileWholeAndKeepsItsPermissions) {
     ASSERT_TRUE(filewrite::replace(m_path, "old"));
-    EXPECT_EQ(modeOf(m_path), 0644u);
+    EXPECT_EQ(fileModeOf(m_path), 0644u);
     ASSERT_TRUE(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner));
     QString error;
     EXPECT_TRUE(filewrite::replace(m_path, "new text", &error)) << error.toStdString();
     EXPECT_EQ(bytes(), QByteArray("new text"));
-    EXPECT_EQ(modeOf(m_path), 0600u);
+    EXPECT_EQ(fileModeOf(m_path), 0600u);
     EXPECT_TRUE(strays().isEmpty()) << strays().join(' ').toStdString();
 
     const QString secret = m_temp.filePath(QStringLiteral("Cipher.ini"));
     ASSERT_TRUE(filewrite::replace(secret, "k", nullptr, filewrite::NewFileMode::OwnerOnly));
-    EXPECT_EQ(modeOf(secret), 0600u);
+    EXPECT_EQ(fileModeOf(secret), 0600u);
 }
 
 TEST_F(FileWriteTest, AWriteThatCannotFinishKeepsTheOldBytesAndSaysWhy) {
