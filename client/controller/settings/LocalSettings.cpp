@@ -298,6 +298,11 @@ AlarmSoundMap readAlarmSoundsWithDefaults(const QString& appPath, const QString&
             ini.setValue(QLatin1String(k.key), path);
         }
     }
+    // The defaults play all the same when they cannot be kept: the next start writes them again.
+    if (!ini.sync()) {
+        qWarning("settings: the default alarm sounds could not be saved: %s",
+                 qPrintable(ini.lastError()));
+    }
     return sounds;
 }
 

@@ -94,7 +94,11 @@ CEMapDlg::~CEMapDlg() {
     CIniSettings ini(configFile());
     ini.setValue(QLatin1String(kShowWndKey), m_ckShowWnd->isChecked());
     ini.setValue(QLatin1String(kWndCountKey), m_spWndCount->value());
-    ini.sync();
+    // The dialog goes: no box may hold it, so a choice that could not be kept is logged.
+    if (!ini.sync()) {
+        qWarning("picture maps: the window settings could not be saved: %s",
+                 qPrintable(ini.lastError()));
+    }
     // The pop-ups and the view are children; they go before the document they point into.
     delete m_cameraPopup;
     qDeleteAll(m_popups);
