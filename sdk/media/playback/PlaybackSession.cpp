@@ -359,8 +359,15 @@ void CPlaybackSession::EndOfStream() {
     m_endHandled = true;
     if (m_saveToFile) {
         if (m_fd >= 0) {
-            ::close(m_fd);
+            // The file is complete only once it is on the disk and closed: a sync or close that
+            // fails (a disk that filled late) fails the download, and nothing renames the file.
+            const bool synced = ::fsync(m_fd) == 0 || errno == EINVAL;
+            const bool closed = ::close(m_fd) == 0;
             m_fd = -1;
+            if (!synced || !closed) {
+                m_writeFailed = true;
+                Event(kEventWriteFailed);
+            }
         }
         if (!m_writeFailed) {
             Event(kEventComplete);

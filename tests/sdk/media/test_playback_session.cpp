@@ -240,6 +240,19 @@ TEST_F(PlaybackSessionTest, FullDiskFailsTheDownload) {
     EXPECT_EQ(session->BytesReceived(), 0);
 }
 
+// A download's file is complete only once it is closed: a file whose sync and close fail at the
+// end (here its descriptor is gone) ends the download as a failure, never as complete.
+TEST_F(PlaybackSessionTest, ADownloadWhoseFileCannotBeClosedFails) {
+    session = std::make_unique<CPlaybackSession>("cam", 0, 1, true, 1, nullptr, &events);
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    session->SetFile(fd);
+    ASSERT_EQ(::close(fd), 0);
+    session->EndOfStream();
+    EXPECT_TRUE(events.Has(kEventWriteFailed));
+    EXPECT_FALSE(events.Has(kEventComplete));
+}
+
 // Recorder progress: every tenth call reports the kilobytes done as bytes; -1 is the end. A
 // dropped recorder or a broken-off stream ends it as a failure, once, and is no failure after
 // the end.
