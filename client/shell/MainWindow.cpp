@@ -23,6 +23,8 @@
 #include "client/alarm/AlarmSoundPlayer.h"
 #include "client/alarm/EmailConfigDlg.h"
 #include "client/controller/Client.h"
+#include "client/controller/playback/DownloadQueue.h"
+#include "client/controller/playback/Playback.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
@@ -500,6 +502,24 @@ void CMainWindow::changeEvent(QEvent* event) {
     show();
 }
 
+// Downloads that wait or run end with the program: the operator is asked first. True when there
+// are none, or the operator chose to quit.
+bool CMainWindow::quitDropsNoDownloads() {
+    const CClient* client = CClient::existing();
+    const int waiting = client ? client->playback()->downloads()->unfinishedCount() : 0;
+    if (waiting == 0) {
+        return true;
+    }
+    ModalBoxRequest question;
+    question.kind = ModalBoxKind::Question;
+    question.title = uiText("System.Prompt");
+    question.text = uiText("Tip.Quit with downloads").arg(waiting);
+    question.buttons = ModalBoxButton::Yes | ModalBoxButton::No;
+    question.defaultButton = ModalBoxButton::No;
+    question.parent = this;
+    return askModalBox(question) == ModalBoxButton::Yes;
+}
+
 // Closing the main window ends the program, whether through the title bar (which closes every
 // window) or through the window manager (which closes this one only): the other top-level
 // windows (the playback page, the wall's side bar and its panels) close with it, and the loop
@@ -509,6 +529,10 @@ void CMainWindow::changeEvent(QEvent* event) {
 void CMainWindow::closeEvent(QCloseEvent* event) {
     QFrame::closeEvent(event);
     if (!event->isAccepted()) {
+        return;
+    }
+    if (!quitDropsNoDownloads()) {
+        event->ignore();
         return;
     }
     if (isEmbeddedBuild()) {

@@ -93,6 +93,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Asks before downloads that wait or run are dropped by a quit; true to go on.
+    bool quitDropsNoDownloads();
     void buildTopBar();
     void buildPages();
     void connectAll();

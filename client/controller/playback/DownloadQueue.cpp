@@ -227,6 +227,15 @@ void CDownloadQueue::runDownloadQueue() {
     }
 }
 
+int CDownloadQueue::unfinishedCount() {
+    QMutexLocker lock(&m_lock);
+    int count = 0;
+    for (const DownloadItem* item : qAsConst(m_state.items)) {
+        count += !item->forWindow && item->state != kEnded ? 1 : 0;
+    }
+    return count;
+}
+
 void CDownloadQueue::endDownload(int playId, int code) {
     DownloadQueueState& q = m_state;
     QMutexLocker lock(&m_lock);

@@ -124,6 +124,8 @@ public:
     // After the SDK's clear-up, when nothing writes to them any more: the files of downloads
     // that did not finish are removed.
     void removeUnfinishedFiles();
+    // List downloads that wait or run (not the pictures fetched for windows).
+    int unfinishedCount();
     // The item that downloads or downloaded last, or null.
     const DownloadItem* currentItem() const;
     // The progress cell follows the current item's row / shows the reported percentage.

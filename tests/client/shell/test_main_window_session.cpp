@@ -8,6 +8,8 @@
 #include <QToolButton>
 
 #include "client/controller/ClientPrivate.h"
+#include "client/controller/playback/DownloadQueue.h"
+#include "client/controller/playback/Playback.h"
 #include "client/foundation/Trace.h"
 #include "client/live/MonitorPanel.h"
 #include "client/shell/MainTitleBar.h"
@@ -184,6 +186,30 @@ TEST_F(MainWindowSessionTest, ClosingStopsTheStreamsAndLogsOut) {
     EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") >= teardowns + 2; }))
         << rtspCount("TEARDOWN") - teardowns;
     EXPECT_TRUE(QtWaitUntil([&] { return m_platform->Cms().StoppedVideos().size() >= videos; }));
+}
+
+// Quitting while a download waits asks first: No keeps the window and the download, Yes quits.
+TEST_F(MainWindowSessionTest, QuittingWithADownloadWaitingAsksFirst) {
+    CMainWindow* w = openWindow();
+    const QDateTime now = QDateTime::currentDateTime();
+    QPair<QDateTime, QDateTime> span(now.addSecs(-600), now.addSecs(-60));
+    m_client->downloadRecord(QStringLiteral("car-1-1"), &span, 0, 0, nullptr, QString());
+    CDownloadQueue* downloads = m_client->playback()->downloads();
+    ASSERT_EQ(downloads->unfinishedCount(), 1);
+    m_answer = ModalBoxButton::No;
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Question);
+    EXPECT_EQ(m_boxes.at(0).text, ui("Tip.Quit with downloads").arg(1));
+    EXPECT_EQ(downloads->unfinishedCount(), 1);
+
+    m_answer = ModalBoxButton::Yes;
+    QTimer::singleShot(0, w,
+                       [w] { QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton); });
+    EXPECT_EQ(sendral::test::ExecWithinLimit(), 0);
+    EXPECT_FALSE(w->isVisible());
+    CClient::release();  // as the program does once its loop has ended
 }
 
 // Opening the main window says nothing on the console: every connection it makes exists, and
