@@ -276,6 +276,7 @@ void CClient::clearUp() {
     // SDK logs out and ends. The live stops do not wait one by one: P_Client_ClearUp waits for
     // all of them together within one bound, then a bounded time for the log-out to leave.
     if (m_private) {
+        windowFiles()->endRecordingsAtExit();
         for (int handle : CPlayWndManager::instance()->liveHandles().keys()) {
             P_Client_StopRealPlayByID(handle, false);
         }

@@ -193,12 +193,7 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             dispatchLiveStatus(m);
             break;
         case P_CLIENT_STATUS_PLAYBACK:
-            qCDebug(lcClient) << "playback result of" << m.value;
-            if (m.param != 0) {
-                emit playBackFiled(m.value, m.param);
-            } else {
-                emit m_client->playbackPlayed(CPlayWndManager::instance()->playbackWindow(m.value));
-            }
+            dispatchPlaybackStatus(m);
             break;
         case P_CLIENT_STATUS_PLAYBACK_CLOSED:
             emit playBackClosed(m.value);
@@ -217,8 +212,21 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
         case P_CLIENT_STATUS_SNAPSHOT_EMAP:
             dispatchPictureStatus(m);
             break;
+        case P_CLIENT_STATUS_LOCAL_RECORD:
+            m_client->live()->onRecordNotWritten(static_cast<HWND>(const_cast<void*>(m.handle)),
+                                                 QFile::decodeName(m.text));
+            break;
         default:
             break;
+    }
+}
+
+void CClientPrivate::dispatchPlaybackStatus(const StatusMessage& m) {
+    qCDebug(lcClient) << "playback result of" << m.value;
+    if (m.param != 0) {
+        emit playBackFiled(m.value, m.param);
+    } else {
+        emit m_client->playbackPlayed(CPlayWndManager::instance()->playbackWindow(m.value));
     }
 }
 

@@ -186,6 +186,12 @@ int H264_PLAY_SetInfoFrameCallBack(int port, PlayerInfoFrameCallback callback, v
         cb.infoUser = user;
     });
 }
+int H264_PLAY_SetRecordErrorCallBack(int port, PlayerRecordErrorCallback callback, void* user) {
+    return Update(port, [&](PortCallbacks& cb) {
+        cb.recordError = callback;
+        cb.recordErrorUser = user;
+    });
+}
 int H264_PLAY_NextFrame(int port) {
     return Run(port, [](PlayerPort& p) { return p.StepForward(); });
 }

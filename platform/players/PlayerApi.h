@@ -129,6 +129,11 @@ typedef void (*PlayerInfoFrameCallback)(int port, const char* data, int length, 
 // File index built (OpenFile) and file played to its end.
 typedef void (*PlayerFileRefCallback)(int port, void* user);
 typedef void (*PlayerFileEndCallback)(int port, void* user);
+// Data record: a write to the recording's file failed (a full disk, a file-size limit). Called
+// once per recording, on the thread that feeds the port, inside its InputData, with the port's
+// record lock held (no call on the port from here); the recording writes nothing more, and its
+// StopDataRecord fails with PLAYER_ERR_FILE.
+typedef void (*PlayerRecordErrorCallback)(int port, void* user);
 // Microphone capture: `length` bytes of signed 16-bit (or unsigned 8-bit) mono PCM.
 typedef void (*PlayerAudioCaptureCallback)(const unsigned char* data, int length, void* user);
 
@@ -142,6 +147,8 @@ int H264_PLAY_SetFileRefCallBack(int port, PlayerFileRefCallback callback, void*
 int H264_PLAY_SetFileEndCallBack(int port, PlayerFileEndCallback callback, void* user);
 int H264_PLAY_SetDisplayCallBack(int port, PlayerDisplayCallback callback, void* user);
 int H264_PLAY_SetInfoFrameCallBack(int port, PlayerInfoFrameCallback callback, void* user);
+// For the data record of the port, whichever family started it (the families share the ports).
+int H264_PLAY_SetRecordErrorCallBack(int port, PlayerRecordErrorCallback callback, void* user);
 int H264_PLAY_Play(int port, void* window);  // also: back to normal speed, leaves pause/step
 int H264_PLAY_Stop(int port);
 int H264_PLAY_InputData(int port, const unsigned char* data, int length);

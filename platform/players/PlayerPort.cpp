@@ -185,7 +185,13 @@ bool PlayerPort::InputData(const uint8_t* data, int length) {
             return Fail(PortError::BufferFull);
         }
     }
-    m_recorder.Write(data, static_cast<size_t>(length));
+    if (m_recorder.Write(data, static_cast<size_t>(length))) {
+        // The first write the recording's file refused: told as it happens.
+        const PortCallbacks callbacks = Callbacks();
+        if (callbacks.recordError) {
+            callbacks.recordError(m_number, callbacks.recordErrorUser);
+        }
+    }
     return true;
 }
 

@@ -48,6 +48,8 @@ struct PortCallbacks {
     void* fileRefUser = nullptr;
     PlayerFileEndCallback fileEnd = nullptr;
     void* fileEndUser = nullptr;
+    PlayerRecordErrorCallback recordError = nullptr;
+    void* recordErrorUser = nullptr;
 };
 
 // Thread: every public operation may be called from any thread. Open/Close/Play/Stop are

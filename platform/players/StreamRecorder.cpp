@@ -216,7 +216,7 @@ StreamRecorder::End StreamRecorder::Finish() {
         Flush(m_held.size());
     }
     // A write that failed earlier leaves the file short even when the last flush succeeds.
-    const bool written = std::ferror(m_file) == 0;
+    const bool written = !m_writeFailed && std::ferror(m_file) == 0;
     const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
     const bool content = m_holdsContent;
@@ -234,7 +234,7 @@ StreamRecorder::End StreamRecorder::Finish() {
 }
 
 void StreamRecorder::Reset() {
-    m_synced = m_awaitingLayout = m_holdsContent = false;
+    m_synced = m_awaitingLayout = m_holdsContent = m_writeFailed = false;
     m_tail.clear();
     m_layout = Layout::AsFed;
     m_codec = Codec::Unknown;
@@ -245,26 +245,26 @@ void StreamRecorder::Reset() {
     m_picture.reset();
 }
 
-void StreamRecorder::Write(const uint8_t* data, size_t length) {
-    if (m_file == nullptr) {
-        return;
+bool StreamRecorder::Write(const uint8_t* data, size_t length) {
+    if (m_file == nullptr || m_writeFailed) {
+        return false;
     }
     if (m_synced) {
         if (m_layout == Layout::AsFed) {
-            std::fwrite(data, 1, length, m_file);
+            WriteOut(data, length);
             m_holdsContent = m_holdsContent || length > 0;
-            return;
+        } else {
+            m_held.insert(m_held.end(), data, data + length);
+            Follow();
         }
-        m_held.insert(m_held.end(), data, data + length);
-        Follow();
-        return;
+        return m_writeFailed;
     }
     std::vector<uint8_t> joined(m_tail);
     joined.insert(joined.end(), data, data + length);
     const long at = FindSyncPoint(joined);
     m_awaitingLayout = at == kWaitForMore;
     if (m_awaitingLayout) {
-        return;
+        return false;
     }
     if (at < 0) {
         // Keep the pack that may carry the parameter sets in the next block, or enough
@@ -275,12 +275,13 @@ void StreamRecorder::Write(const uint8_t* data, size_t length) {
             keep = joined.size() - static_cast<size_t>(pack);
         }
         m_tail.assign(joined.end() - static_cast<long>(keep), joined.end());
-        return;
+        return false;
     }
     m_synced = true;
     m_tail.clear();
     joined.erase(joined.begin(), joined.begin() + at);
     Begin(std::move(joined));
+    return m_writeFailed;
 }
 
 long StreamRecorder::FindSyncPoint(const std::vector<uint8_t>& joined) {
@@ -341,11 +342,17 @@ void StreamRecorder::WriteAsFed() {
     m_prefix.reset();
 }
 
+void StreamRecorder::WriteOut(const uint8_t* data, size_t length) {
+    if (!m_writeFailed && std::fwrite(data, 1, length, m_file) != length) {
+        m_writeFailed = true;
+    }
+}
+
 void StreamRecorder::Flush(size_t upTo) {
     if (upTo == 0) {
         return;
     }
-    std::fwrite(m_held.data(), 1, upTo, m_file);
+    WriteOut(m_held.data(), upTo);
     m_held.erase(m_held.begin(), m_held.begin() + static_cast<long>(upTo));
     m_parsed -= std::min(m_parsed, upTo);
     for (std::optional<Place>* place : {&m_picture, &m_prefix}) {

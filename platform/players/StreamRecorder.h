@@ -31,7 +31,9 @@ public:
     End Finish();
     bool Stop() { return Finish() == End::Saved; }
     bool Active() const { return m_file != nullptr; }
-    void Write(const uint8_t* data, size_t length);
+    // Records the fed bytes. True when a write to the file failed just now, the recording's
+    // first: from then on nothing more is written, and Finish says WriteFailed.
+    bool Write(const uint8_t* data, size_t length);
 
 private:
     enum class Layout { Program, Elementary, AsFed };
@@ -58,6 +60,8 @@ private:
     void OnNal(size_t unit, size_t at, size_t avail);
     void Flush(size_t upTo);
     void WriteAsFed();
+    // Writes the bytes to the file unless a write failed before; notes a failure.
+    void WriteOut(const uint8_t* data, size_t length);
     void Reset();
 
     FILE* m_file = nullptr;
@@ -65,6 +69,7 @@ private:
     // A whole picture (or talk, or a stream written as fed) is in the file or is written at
     // the stop.
     bool m_holdsContent = false;
+    bool m_writeFailed = false;  // a write to the file failed: nothing more goes to it
     bool m_synced = false;
     bool m_awaitingLayout = false;  // m_tail holds parameter sets of a stream not yet told apart
     std::vector<uint8_t> m_tail;    // last bytes before sync, for a start code split across blocks

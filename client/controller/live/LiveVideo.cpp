@@ -234,6 +234,8 @@ int CLiveVideo::onCloseVideo(HWND window) {
 }
 
 int CLiveVideo::closeLiveRecord(CPlayWndInfo* info) {
+    // A recording of the window ends before its stream, and how it ended is told.
+    CWindowFiles::tellRecordingEnd(m_client.windowFiles()->endWindowRecording(info));
     const HWND window = info->window;
     if (info->state == CPlayWndInfo::Requested) {
         const int result = P_Client_StopRealPlay(window, false);
@@ -301,6 +303,10 @@ void CLiveVideo::onCloseVideoAll() {
         }
     }
     const QList<int> handles = registry->liveHandles().keys();
+    // The recordings end before their streams, and how each ended is told.
+    for (CPlayWndInfo* info : registry->liveHandles()) {
+        CWindowFiles::tellRecordingEnd(m_client.windowFiles()->endWindowRecording(info));
+    }
     for (int handle : handles) {
         const int result = P_Client_StopRealPlayByID(handle, false);
         // A receiver of an earlier videoClosed may have destroyed this window and its record.

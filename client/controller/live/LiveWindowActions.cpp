@@ -208,13 +208,24 @@ void CLiveVideo::onStopLocalRecord(HWND window) {
 }
 
 void CLiveVideo::onCheckRecode() {
-    for (CPlayWndInfo* info : m_client.windowFiles()->recordingsDueForSplit(
+    for (const QPointer<CPlayWndInfo>& info : m_client.windowFiles()->recordingsDueForSplit(
              CPlayWndManager::instance()->liveWindows())) {
-        P_Client_StopLocalRecord(info->window);
-        // A next file that cannot be started leaves the window not recording.
-        info->recording = 0;
-        onStartLocalRecord(info->window);
+        // A box told of a file not saved may have ended the window meanwhile.
+        if (info && info->state == CPlayWndInfo::Requested) {
+            m_client.windowFiles()->splitWindowRecording(info, QString(), m_liveRecordCheck);
+        } else if (info) {
+            m_client.windowFiles()->stopWindowRecording(info);
+        }
     }
+}
+
+void CLiveVideo::onRecordNotWritten(HWND window, const QString& file) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = registry->liveWindows().value(window);
+    if (!info || info->recordFile != file) {
+        info = registry->alarmWindows().value(window);
+    }
+    m_client.windowFiles()->recordingNotWritten(info, file);
 }
 
 void CLiveVideo::onOSD(HWND window) {

@@ -303,9 +303,12 @@ void CPlayback::onPlayBackFiled(int handle, int code) {
     // A recording of the window goes on across the next range, as across a seek: the ended
     // play's file is closed now, and the next one opens once the new stream shows
     // (pollPlayTime, which reports a file that cannot be opened).
-    const bool recording = info->recording != 0;
+    bool recording = info->recording != 0;
     if (recording && !info->recordStart.isNull()) {
-        P_Client_StopLocalRecord(window);
+        // A file that could not be saved ends the recording, told.
+        const CWindowFiles::RecordingEnd ended = m_client.windowFiles()->endWindowRecording(info);
+        recording = ended.code >= 0;
+        CWindowFiles::tellRecordingEnd(ended);
     }
     emit m_client.playBackClosed(channelId, window);
     const int result =

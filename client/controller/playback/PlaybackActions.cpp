@@ -59,14 +59,13 @@ void CPlayback::stopPlaybackRecord(HWND window) {
 }
 
 void CPlayback::onCheckPlaybackRecord() {
-    for (CPlayWndInfo* info : m_client.windowFiles()->recordingsDueForSplit(
+    for (const QPointer<CPlayWndInfo>& info : m_client.windowFiles()->recordingsDueForSplit(
              CPlayWndManager::instance()->playbackWindows())) {
-        P_Client_StopLocalRecord(info->window);
-        // The next file keeps the playback's names, also while paused or stepping; when it
-        // cannot be opened the window is no longer recording (the failure was reported).
-        if (!m_client.windowFiles()->startWindowRecording(info, QStringLiteral("B"),
-                                                          m_recordCheck)) {
-            info->recording = 0;
+        // The next file keeps the playback's names, also while paused or stepping; when the
+        // file could not be saved, or the next cannot be opened, the window is no longer
+        // recording (told). A box may have ended the window meanwhile.
+        if (info) {
+            m_client.windowFiles()->splitWindowRecording(info, QStringLiteral("B"), m_recordCheck);
         }
     }
 }

@@ -130,6 +130,7 @@ void CPlayWndInfo::reset() {
     playbackFlag = 0;
     recording = 0;
     recordStart = QDateTime();
+    recordFile.clear();
     sound = 0;
     speed = 100;
     osd = 0;
@@ -149,6 +150,7 @@ void CPlayWndInfo::resetPlayback() {
     regionSet = 0;
     region = QRect();
     recordStart = QDateTime();
+    recordFile.clear();
     speed = 100;
     playbackWord1 = 0;
     pbs.state = 0;
@@ -169,6 +171,7 @@ void CPlayWndInfo::copyFrom(const CPlayWndInfo& other) {
     playHandle = other.playHandle;
     playbackWord1 = other.playbackWord1;
     recording = other.recording;
+    recordFile = other.recordFile;
     playbackFlag = other.playbackFlag;
     pbs = other.pbs;
     for (int i = 0; i < 3; ++i) {

@@ -140,6 +140,7 @@ public:
     quint8 playbackFlag = 0;
     quint8 recording = 0;
     QDateTime recordStart;
+    QString recordFile;  // the file the local recording writes now
     quint8 sound = 0;
     int speed = 100;
     quint8 osd = 0;

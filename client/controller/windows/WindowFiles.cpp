@@ -3,6 +3,7 @@
 #include "client/controller/windows/WindowFiles.h"
 #include "client/controller/settings/LocalSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,20 +14,24 @@
 #include "client/controller/devices/DeviceMaker.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndInfo.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/Trace.h"
 
 namespace {
 
-// A recording's stop that saved nothing whole says why (no picture came, or the file could not
-// be written); any other failure shows its code's text.
-void showRecordingStopError(int code) {
-    if (!resulttext::known(ResultTextUse::Recording, code)) {
-        CErrorMessager::showError(code);
-        return;
-    }
-    CErrorMessager::instance()->showMessageBox(QStringLiteral("System.Prompt"),
-                                               resulttext::key(ResultTextUse::Recording, code), 2);
+// The box of a recording that ended without a whole file: why, and which file. It opens from
+// the event loop, after the caller (which may hold the playback's state lock, or go on with the
+// window's record) has returned.
+void showRecordingBox(const char* key, const QString& file) {
+    ModalBoxRequest box;
+    box.kind = ModalBoxKind::Critical;
+    box.title = uiText("System.Prompt");
+    box.text = uiText(key) + QLatin1Char('\n') + QDir::toNativeSeparators(file);
+    QTimer::singleShot(0, QCoreApplication::instance(), [box] { askModalBox(box); });
 }
 
 }  // namespace
@@ -95,29 +100,79 @@ bool CWindowFiles::startWindowRecording(CPlayWndInfo* info, const QString& marke
     claimFilePath(path);
     info->recording = 1;
     info->recordStart = now();
+    info->recordFile = path;
     if (!check.isActive()) {
         check.start();
     }
     return true;
 }
 
-void CWindowFiles::stopWindowRecording(CPlayWndInfo* info) {
+CWindowFiles::RecordingEnd CWindowFiles::endWindowRecording(CPlayWndInfo* info) {
+    RecordingEnd end;
     if (!info || !info->recording) {
-        return;
+        return end;
     }
     // A recording waiting for its restarted play to show has no file open yet.
-    const int result = info->recordStart.isNull() ? 0 : P_Client_StopLocalRecord(info->window);
-    if (result < 0) {
-        showRecordingStopError(result);
-    }
+    end.code = info->recordStart.isNull() ? 0 : P_Client_StopLocalRecord(info->window);
+    end.file = info->recordFile;
     info->recording = 0;
+    info->recordFile.clear();
+    return end;
 }
 
-QList<CPlayWndInfo*> CWindowFiles::recordingsDueForSplit(
+void CWindowFiles::tellRecordingEnd(const RecordingEnd& end) {
+    if (end.code >= 0) {
+        return;
+    }
+    qCWarning(lcClient) << "local recording" << end.file << "ended with" << end.code;
+    showRecordingBox(resulttext::key(ResultTextUse::Recording, end.code), end.file);
+}
+
+void CWindowFiles::stopWindowRecording(CPlayWndInfo* info) {
+    tellRecordingEnd(endWindowRecording(info));
+}
+
+void CWindowFiles::splitWindowRecording(CPlayWndInfo* info, const QString& marker, QTimer& check) {
+    const RecordingEnd end = endWindowRecording(info);
+    if (end.code < 0) {
+        tellRecordingEnd(end);
+        return;
+    }
+    // A next file that cannot be started leaves the window not recording (told).
+    startWindowRecording(info, marker, check);
+}
+
+void CWindowFiles::recordingNotWritten(CPlayWndInfo* info, const QString& file) {
+    if (!info || !info->recording || info->recordFile != file) {
+        return;
+    }
+    // The stop closes what the file holds; it fails as the file is cut, which is what is told.
+    const RecordingEnd end = endWindowRecording(info);
+    if (end.code < 0 && end.code != P_CLIENT_ERR_LOCAL_FILE) {
+        qCWarning(lcClient) << "local recording" << file << "stopped with" << end.code;
+    }
+    showRecordingBox(resulttext::key(ResultTextUse::Recording, P_CLIENT_ERR_LOCAL_FILE), file);
+}
+
+void CWindowFiles::endRecordingsAtExit() {
+    const CPlayWndManager* registry = CPlayWndManager::instance();
+    for (const QMap<HWND, CPlayWndInfo*>* windows :
+         {&registry->liveWindows(), &registry->alarmWindows(), &registry->playbackWindows()}) {
+        for (CPlayWndInfo* info : *windows) {
+            const RecordingEnd end = endWindowRecording(info);
+            if (end.code < 0) {
+                qCWarning(lcClient)
+                    << "local recording" << end.file << "not saved at exit:" << end.code;
+            }
+        }
+    }
+}
+
+QList<QPointer<CPlayWndInfo>> CWindowFiles::recordingsDueForSplit(
     const QMap<HWND, CPlayWndInfo*>& windows) const {
     const qint64 splitSeconds = m_client.localSettings()->recordSize;
     const QDateTime time = now();
-    QList<CPlayWndInfo*> due;
+    QList<QPointer<CPlayWndInfo>> due;
     for (CPlayWndInfo* info : windows) {
         if (info->recording && !info->recordStart.isNull() &&
             info->recordStart.secsTo(time) >= splitSeconds) {

@@ -3,15 +3,16 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <functional>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/controller/windows/PlayWndInfo.h"
 
 class CClient;
-class CPlayWndInfo;
 class QTimer;
 
 // The snapshot and local-recording files of the live and playback windows: their names (after
@@ -43,11 +44,33 @@ public:
     // ".mpg" by the device's maker) and the split check `check`. False when the channel has no
     // device or the SDK refuses (shown).
     bool startWindowRecording(CPlayWndInfo* info, const QString& marker, QTimer& check);
-    // Ends the window's local recording (a failure is shown); the record is no longer
-    // recording either way. Nothing for a null record or one that does not record.
+    // How a local recording's stop went: the SDK's result (0 saved) and the recording's file.
+    struct RecordingEnd {
+        int code = 0;
+        QString file;
+    };
+    // Ends the window's local recording without a word; the record is no longer recording
+    // either way. Nothing (code 0) for a null record or one that does not record.
+    RecordingEnd endWindowRecording(CPlayWndInfo* info);
+    // Tells the failure of an ended recording, naming its file (the box opens from the event
+    // loop, once the caller has returned); nothing for a saved one.
+    static void tellRecordingEnd(const RecordingEnd& end);
+    // endWindowRecording, then tellRecordingEnd.
     void stopWindowRecording(CPlayWndInfo* info);
-    // The recording windows among `windows` whose file has run for the record split interval.
-    QList<CPlayWndInfo*> recordingsDueForSplit(const QMap<HWND, CPlayWndInfo*>& windows) const;
+    // The record split: the recording's file is ended and, when it was saved, the next one
+    // started. A file that could not be saved ends the recording (told, naming the file).
+    void splitWindowRecording(CPlayWndInfo* info, const QString& marker, QTimer& check);
+    // The SDK could not write the window's recording (its file given): the recording is stopped,
+    // Record is no longer ticked, and the operator is told which file is incomplete. Nothing
+    // when the window records another file by now.
+    void recordingNotWritten(CPlayWndInfo* info, const QString& file);
+    // The program ends: every live and playback recording is ended before its stream, and one
+    // not saved is logged with its file (no box opens while the program goes).
+    void endRecordingsAtExit();
+    // The recording windows among `windows` whose file has run for the record split interval,
+    // guarded: a box shown for one may end the others.
+    QList<QPointer<CPlayWndInfo>> recordingsDueForSplit(
+        const QMap<HWND, CPlayWndInfo*>& windows) const;
 
 private:
     CClient& m_client;

@@ -19,6 +19,7 @@
 //                              w6..w9 left, top, right, bottom
 //   1021 on-screen text        w0 action (0 enable flag, 1 set or clear text), W64(4) enable,
 //                              message = the text (COsdTextBlock, one reference) or null
+//   1022 record write failed   textB file path (notification from a session to its processor)
 // Events to the interface (notifications to module 7):
 //   4 live result              w0 result, w1 extra value, W64(4) play number
 //   7 video exception          w0 exception code, textA channel id
@@ -56,6 +57,7 @@ enum LiveBusCode : int32_t {
     kLiveStreamBroken = 1019,
     kLiveDisplayRegion = 1020,
     kLiveOsd = 1021,
+    kLiveRecordFailed = 1022,
     kCmsRequestVideo = 1612,
     kCmsStopVideo = 1623,
     kCmsCenterRecordStart = 1630,

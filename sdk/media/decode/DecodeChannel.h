@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/players/PlayerApi.h"
@@ -155,8 +156,13 @@ public:
     int GetPlayedTime(void* out, int size, int* outSize, int64_t start) override;
     uint16_t GetVolume() override;
     int SetVolume(int volume) override;
+    // A started data record hears from the player when a write to its file fails (on the
+    // feeding thread, inside InputData); TakeDataRecordFailure tells the owner once.
     int StartDataRecord(const char* path, int kind) override;
     int StopDataRecord() override;
+    // True, with the recording's file, once after a write to it failed; called by the owner
+    // after InputData, on the feeding thread.
+    bool TakeDataRecordFailure(std::string* path);
     // Stops the data record and says how it ended: saved, or why not (the players' last error
     // of the port, read through the H264_PLAY column: every family shares one port table).
     enum class DataRecordEnd { Saved, NoPicture, WriteFailed, Failed };
@@ -189,6 +195,8 @@ private:
     void OnPicture(const unsigned char* picture, int size, int width, int height);
     // Hands the held text to the open player's port, or takes it away when disabled.
     void ShowOsd();
+    // The player's record error callback: notes the failure for TakeDataRecordFailure.
+    static void RecordErrorCallback(int port, void* channel);
 
     const PlayerFamilyTable& m_families;
     std::unique_ptr<OsdTextRecord> m_osd;
@@ -196,6 +204,8 @@ private:
     int m_osdHandle = 0;
     int m_brightness = 64, m_contrast = 64, m_saturation = 64, m_hue = 64;
     int m_colorPending = 0;
+    std::string m_recordPath;  // the data record's file, set and read by the owner
+    std::atomic<bool> m_recordWriteFailed{false};
 };
 
 // Opens a sound-only H264_PLAY port for voice talk; the PlaySoundShare result, or 0 on failure

@@ -246,10 +246,34 @@ int CDecodeSoftChannel::SetVolume(int volume) {
 }
 
 int CDecodeSoftChannel::StartDataRecord(const char* path, int kind) {
-    return SENDRAL_CALL(startDataRecord, path, kind);
+    m_recordWriteFailed.store(false);
+    const int started = SENDRAL_CALL(startDataRecord, path, kind);
+    if (started != 0) {
+        m_recordPath = path != nullptr ? path : "";
+        // Every family records on the one port table: the H264_PLAY column hears for all.
+        CallColumn(m_families.Find(kPlayerH264Play), &PlayerFamily::setRecordErrorCallBack, m_port,
+                   &CDecodeSoftChannel::RecordErrorCallback, this);
+    }
+    return started;
 }
+
 int CDecodeSoftChannel::StopDataRecord() {
+    CallColumn(m_families.Find(kPlayerH264Play), &PlayerFamily::setRecordErrorCallBack, m_port,
+               static_cast<PlayerRecordErrorCallback>(nullptr), nullptr);
+    m_recordWriteFailed.store(false);
     return SENDRAL_CALL(stopDataRecord);
+}
+
+void CDecodeSoftChannel::RecordErrorCallback(int, void* channel) {
+    static_cast<CDecodeSoftChannel*>(channel)->m_recordWriteFailed.store(true);
+}
+
+bool CDecodeSoftChannel::TakeDataRecordFailure(std::string* path) {
+    if (!m_recordWriteFailed.exchange(false)) {
+        return false;
+    }
+    *path = m_recordPath;
+    return true;
 }
 
 CDecodeSoftChannel::DataRecordEnd CDecodeSoftChannel::FinishDataRecord() {

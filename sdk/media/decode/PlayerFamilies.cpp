@@ -53,6 +53,7 @@ PlayerFamily H264PlayRow() {
     f.setOsdTex = H264_PLAY_SetOsdTex;
     f.deleteOsdTex = H264_PLAY_DeleteOsdTex;
     f.getLastError = H264_PLAY_GetLastError;
+    f.setRecordErrorCallBack = H264_PLAY_SetRecordErrorCallBack;
     return f;
 }
 

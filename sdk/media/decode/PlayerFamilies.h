@@ -73,6 +73,7 @@ struct PlayerFamily {
     int (*setOsdTex)(int port, const PlayerOsdText* text);
     int (*deleteOsdTex)(int port, int handle);
     unsigned int (*getLastError)(int port);
+    int (*setRecordErrorCallBack)(int port, PlayerRecordErrorCallback callback, void* user);
 };
 
 // The families by player type.

@@ -18,6 +18,9 @@ public:
     virtual ~IRealListener() = default;
     virtual int OnSessionEvent(int code, CRealMonitorSession* session) = 0;
     virtual int OnUploadData(const char* channelId, const char* data, int length) = 0;
+    // A write to the local recording of the window failed (its file given), the first time.
+    virtual void OnRecordWriteFailed(HWND window, const std::string& path,
+                                     CRealMonitorSession* session) = 0;
 };
 
 // States of a live channel.

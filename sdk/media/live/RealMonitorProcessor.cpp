@@ -109,6 +109,12 @@ int CRealMonitorProcessor::OnNotify(const LogicMsg& msg) {
         case kLiveRecheckRights:
             RecheckRights();
             break;
+        case kLiveRecordFailed:
+            // Told from the processor's thread, as every live status is.
+            CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_LOCAL_RECORD,
+                                               P_CLIENT_ERR_LOCAL_FILE,
+                                               LiveView(msg.body).FilePath(), 0, msg.body.window);
+            break;
         case kLiveStreamBroken:
             OnStreamBroken(msg);
             break;
@@ -130,6 +136,20 @@ int CRealMonitorProcessor::OnSessionEvent(int code, CRealMonitorSession* session
     msg.dst.module = kModuleLiveVideo;
     Post(msg);
     return 0;
+}
+
+void CRealMonitorProcessor::OnRecordWriteFailed(HWND window, const std::string& path,
+                                                CRealMonitorSession* session) {
+    LogicMsg msg;
+    msg.body.code = kLiveRecordFailed;
+    msg.body.kind = kLogicNotify;
+    msg.body.window = window;
+    LiveView failed(msg.body);
+    failed.SetChannelId(session->ChannelId().c_str());
+    failed.SetFilePath(path.c_str());
+    msg.src.module = kModuleLiveVideo;
+    msg.dst.module = kModuleLiveVideo;
+    Post(msg);
 }
 
 int CRealMonitorProcessor::OnUploadData(const char* channelId, const char* data, int length) {

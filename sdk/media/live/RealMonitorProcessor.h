@@ -23,9 +23,10 @@ class CDataStore;
 int64_t NextMediaKey();
 
 // Threads: every table is used on the processor's own thread only (one message at a time).
-// Sessions are shared with the threads that deliver their data and lock inside. OnSessionEvent
-// and OnUploadData run on those threads and only post or store. Status callbacks 8 (progress)
-// and 13 (snapshot) are called on the processor's thread.
+// Sessions are shared with the threads that deliver their data and lock inside. OnSessionEvent,
+// OnUploadData and OnRecordWriteFailed run on those threads and only post or store. Status
+// callbacks 8 (progress), 13 (snapshot) and 15 (a recording not written) are called on the
+// processor's thread.
 class CRealMonitorProcessor : public CProcessorBase,
                               public IRealListener,
                               private IRtspAnswerHandler {
@@ -45,6 +46,8 @@ public:
 
     int OnSessionEvent(int code, CRealMonitorSession* session) override;
     int OnUploadData(const char* channelId, const char* data, int length) override;
+    void OnRecordWriteFailed(HWND window, const std::string& path,
+                             CRealMonitorSession* session) override;
 
 private:
     using SessionPtr = std::unique_ptr<CRealMonitorSession>;

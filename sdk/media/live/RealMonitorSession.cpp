@@ -211,6 +211,11 @@ void CRealMonitorSession::FeedDecoders(const char* data, int length) {
             decoder.Play();
         }
         decoder.InputData(bytes, length);
+        std::string recording;
+        IRealListener* owner = m_owner.load();
+        if (decoder.TakeDataRecordFailure(&recording) && owner != nullptr) {
+            owner->OnRecordWriteFailed(entry.first, recording, this);
+        }
     }
 }
 

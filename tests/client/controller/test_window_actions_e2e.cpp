@@ -17,6 +17,7 @@
 #include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "tests/client/controller/LiveFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -206,6 +207,35 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
         client->onCloseVideo(other.handle);
     }
     EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// A live recording on a disk that fills: at the file's first failed write the recording is
+// stopped, the window no longer records (Record unticked) and the operator is told which file
+// is incomplete; the window plays on and no next file is begun.
+TEST_F(WindowActionsE2eTest, ARecordingThatCannotBeWrittenIsStoppedAndTold) {
+    CClient* client = loggedIn();
+    client->localSettings()->recordPath = tempPath("rec");
+    Window window(360);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
+    constexpr rlim_t kRoom = 16 * 1024;
+    sendral::test::FileSizeLimit full(kRoom);
+    ASSERT_TRUE(full.Valid());
+    client->onStartLocalRecord(window.handle);
+    ASSERT_EQ(record(window)->recording, 1);
+    const QString file = record(window)->recordFile;
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+    EXPECT_EQ(record(window)->recording, 0);
+    EXPECT_TRUE(record(window)->recordFile.isEmpty());
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Critical);
+    EXPECT_TRUE(m_boxes.at(0).text.startsWith(ui("Error.Recording not written")))
+        << m_boxes.at(0).text.toStdString();
+    EXPECT_TRUE(m_boxes.at(0).text.contains(file)) << m_boxes.at(0).text.toStdString();
+    EXPECT_EQ(livewindow::FileBytes(file.toStdString()), static_cast<std::uintmax_t>(kRoom));
+    EXPECT_TRUE(window.More(2)) << "the window plays on";
+    EXPECT_EQ(QDir(tempPath("rec")).entryList(QDir::Files).size(), 1) << "no next file";
+    EXPECT_EQ(m_boxes.size(), 1);
 }
 
 // The controller cleared up while a window records: the split checks end with it, and none runs

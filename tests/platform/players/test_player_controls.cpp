@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -15,6 +16,7 @@
 #include "platform/players/StreamRecorder.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/platform/players/RecordingCheck.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/WaitUntil.h"
 
 using playertest::CapturingSink;
@@ -130,6 +132,54 @@ TEST_F(PlayingPortTest, RecordingOpensInFfprobeWithTheStreamsCodec) {
             path + "' 2>/dev/null");
         EXPECT_NE(probed.find(c.codec), std::string::npos) << c.codec << ": " << probed;
     }
+}
+
+// A recording whose file cannot grow (a disk that fills) is told at its first failed write, once,
+// on the feeding thread; nothing more is written, and its stop fails with the file error.
+TEST_F(PlayingPortTest, ARecordingThatCannotBeWrittenIsToldAtItsFirstFailedWrite) {
+    struct Told {
+        int calls = 0;
+        int port = -1;
+        std::thread::id thread;
+        long bytesThen = -1;
+        std::string path;
+    } told;
+    const int port = 113;
+    told.path = TempPath("record-full");
+    const auto onError = [](int p, void* user) {
+        auto* t = static_cast<Told*>(user);
+        ++t->calls;
+        t->port = p;
+        t->thread = std::this_thread::get_id();
+        t->bytesThen = static_cast<long>(ReadBytes(t->path).size());
+    };
+    ASSERT_TRUE(OpenFamilyStream(kFamilies[0], port, PLAYER_STREAM_REALTIME));
+    ASSERT_EQ(H264_PLAY_SetRecordErrorCallBack(port, onError, &told), 1);
+    const std::vector<uint8_t> clip = ReadBytes(ClipPath(Clip::Ps264));
+    constexpr long kRoom = 4 * 1024;
+    constexpr size_t kBlock = 1024;
+    ASSERT_GT(clip.size(), 2 * static_cast<size_t>(kRoom));
+    ASSERT_EQ(H264_PLAY_StartDataRecord(port, told.path.c_str(), 0), 1);
+    {
+        sendral::test::FileSizeLimit full(kRoom);
+        ASSERT_TRUE(full.Valid());
+        // The clip twice: the writes go on past the first that failed.
+        for (int round = 0; round < 2; ++round) {
+            for (size_t at = 0; at < clip.size(); at += kBlock) {
+                const int n = static_cast<int>(std::min(kBlock, clip.size() - at));
+                EXPECT_EQ(H264_PLAY_InputData(port, clip.data() + at, n), 1);
+            }
+        }
+        EXPECT_EQ(told.calls, 1);
+        EXPECT_EQ(told.port, port);
+        EXPECT_EQ(told.thread, std::this_thread::get_id());
+        EXPECT_EQ(told.bytesThen, kRoom) << "told when the file reached the limit";
+        EXPECT_EQ(H264_PLAY_StopDataRecord(port), 0);
+        EXPECT_EQ(H264_PLAY_GetLastError(port), static_cast<unsigned>(PLAYER_ERR_FILE));
+    }
+    EXPECT_EQ(static_cast<long>(ReadBytes(told.path).size()), kRoom);
+    EXPECT_EQ(told.calls, 1);
+    EXPECT_EQ(H264_PLAY_CloseStream(port), 1);
 }
 
 // Where a recording starts: at the parameter sets (in a program stream at the pack that

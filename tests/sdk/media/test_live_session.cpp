@@ -27,6 +27,7 @@ struct Events : IRealListener {
         return 0;
     }
     int OnUploadData(const char*, const char*, int) override { return 0; }
+    void OnRecordWriteFailed(HWND, const std::string&, CRealMonitorSession*) override {}
 };
 
 struct RawBlocks {
