@@ -5,32 +5,45 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace sendral::test {
 
 // The longest time between two ticks of a 20-ms timer on the GUI thread while it lives: how
 // long the thread was kept from its event loop. Create and read it on the GUI thread.
+//
+// A loaded machine keeps the whole process from running now and then; a witness thread that
+// wakes every 5 ms sees those pauses too, and the part of a gap the witness also waited through
+// is not the GUI thread's doing, so it is not counted. A GUI thread held by a call (the witness
+// running meanwhile) is counted whole.
 class TickGaps {
 public:
-    TickGaps() {
+    TickGaps() : m_witness([this] { witness(); }) {
         m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const auto now = std::chrono::steady_clock::now();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_last = std::chrono::steady_clock::now();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_last = Clock::now();
         m_timer.start();
     }
+    ~TickGaps() {
+        m_stop.store(true);
+        m_witness.join();
+    }
+    TickGaps(const TickGaps&) = delete;
+    TickGaps& operator=(const TickGaps&) = delete;
+
     // Runs the test's own step (a look at the page, a tab switched): its time is no gap.
     template <class Step>
     auto excluded(Step step) {
-        const auto before = std::chrono::steady_clock::now();
+        const auto before = Clock::now();
         struct Shift {
             TickGaps* gaps;
-            std::chrono::steady_clock::time_point before;
-            ~Shift() { gaps->m_last += std::chrono::steady_clock::now() - before; }
+            Clock::time_point before;
+            ~Shift() {
+                gaps->m_last += Clock::now() - before;
+                gaps->m_witnessPauseNs.store(0);
+            }
         } shift{this, before};
         return step();
     }
@@ -40,9 +53,38 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    void tick() {
+        const auto now = Clock::now();
+        const auto pause = std::chrono::nanoseconds(m_witnessPauseNs.exchange(0));
+        const auto gap = now - m_last;
+        const auto own = gap > pause ? gap - pause : Clock::duration{};
+        m_longest = std::max(m_longest, std::chrono::duration_cast<Clock::duration>(own));
+        m_last = now;
+    }
+    // The longest time past its 5 ms the witness overslept since the GUI thread's last tick.
+    void witness() {
+        constexpr auto kStep = std::chrono::milliseconds(5);
+        auto last = Clock::now();
+        while (!m_stop.load()) {
+            std::this_thread::sleep_for(kStep);
+            const auto now = Clock::now();
+            const auto over = now - last - kStep;
+            const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(over).count();
+            long long seen = m_witnessPauseNs.load();
+            while (ns > seen && !m_witnessPauseNs.compare_exchange_weak(seen, ns)) {
+            }
+            last = now;
+        }
+    }
+
     QTimer m_timer;
-    std::chrono::steady_clock::time_point m_last;
-    std::chrono::steady_clock::duration m_longest{};
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
+    std::atomic<long long> m_witnessPauseNs{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_witness;
 };
 
 }  // namespace sendral::test
