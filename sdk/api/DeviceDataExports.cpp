@@ -194,7 +194,9 @@ int P_Client_GetFence(int fenceId, char* const buffer, int* const length, unsign
     if (size > capacity) {
         return P_CLIENT_ERR_BAD_ARGUMENT;  // the caller's buffer is smaller than the fence
     }
-    std::memcpy(buffer, block.bytes.data(), static_cast<size_t>(size));
+    if (size > 0) {  // an empty outline has no bytes to copy (and no storage)
+        std::memcpy(buffer, block.bytes.data(), static_cast<size_t>(size));
+    }
     return 0;
 }
 

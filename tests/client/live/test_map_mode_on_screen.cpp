@@ -140,8 +140,10 @@ TEST_F(MapModeOnScreenTest, MarkersStripAndTheOpenBox) {
     ASSERT_TRUE(report("bus-4", 39.9, 116.4));
     ASSERT_TRUE(report("car-1", 39.88, 116.33));
     map->setCenter(QStringLiteral("bus-4"));
-    // The centring asks the page for the address, which the strip shows above the speed.
-    ASSERT_TRUE(QtWaitUntil([&] { return !map->osdWidget()->address().isEmpty(); }));
+    // The centring asks the page for the address; the page has none to give, so the strip shows
+    // the bus's one position above its speed once the page has answered.
+    ASSERT_TRUE(QtWaitUntil([&] { return !map->centringPending(); }));
+    map->webView()->flushCalls();
     maptest::Evaluate(*map->webView(), "openBalloon(0); onPreview();");
     ASSERT_TRUE(map->isVideoBoxOpen());
     CMapDisplayBox* box = CMapDisplayBox::shared();
