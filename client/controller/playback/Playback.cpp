@@ -305,10 +305,17 @@ void CPlayback::onPlayBackFiled(int handle, int code) {
     // (pollPlayTime, which reports a file that cannot be opened).
     bool recording = info->recording != 0;
     if (recording && !info->recordStart.isNull()) {
-        // A file that could not be saved ends the recording, told.
+        // A file that could not be saved ends the recording, told. The SDK closes the ended
+        // play before its end is heard here, and its close ends the file as a stop does: a stop
+        // that finds the play gone, or no longer recording, had nothing left to save, and the
+        // recording goes on.
         const CWindowFiles::RecordingEnd ended = m_client.windowFiles()->endWindowRecording(info);
-        recording = ended.code >= 0;
-        CWindowFiles::tellRecordingEnd(ended);
+        const bool notSaved =
+            ended.code == P_CLIENT_ERR_NO_PICTURE || ended.code == P_CLIENT_ERR_LOCAL_FILE;
+        recording = !notSaved;
+        if (notSaved) {
+            CWindowFiles::tellRecordingEnd(ended);
+        }
     }
     emit m_client.playBackClosed(channelId, window);
     const int result =
