@@ -152,8 +152,13 @@ void CClientPrivate::playbackCallBack(int handle, int percent, void* user) {
 void CClientPrivate::onPlaybackProgress(int handle, int percent) {
     QMutexLocker state(m_client->playback()->stateLock());
     QMutexLocker list(m_client->playback()->downloads()->lock());
-    const PlaybackProgressNotices notices =
-        playbackProgressNotices(m_client->playback()->progressSubject(handle), percent);
+    const PlaybackProgressSubject subject = m_client->playback()->progressSubject(handle);
+    // A play not attached yet may be one whose start still waits for its answer.
+    if (subject.record == PlaybackProgressSubject::Record::None &&
+        m_client->playback()->keepEarlyEnd(handle, percent)) {
+        return;
+    }
+    const PlaybackProgressNotices notices = playbackProgressNotices(subject, percent);
     if (notices.progress) {
         emit process(notices.row, notices.percent);
     }

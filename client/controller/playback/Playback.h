@@ -55,6 +55,10 @@ public:
     bool isStarting(HWND window) const { return m_startingIn.contains(window); }
     // The window wants the answer of its running start no more: a play it brings is stopped.
     void forgetStart(HWND window) { m_startingIn.remove(window); }
+    // A play's end reported before the answer of its start attached it to its window (a play
+    // lost at once): kept while a start waits, and told once the play is attached. False when
+    // no start waits (nothing is kept).
+    bool keepEarlyEnd(int handle, int percent);
     // The SDK's download of the span into the file: the play id, or the SDK's negative code.
     int startDownloadByTime(const char* channelId, const char* file, int source, int recordType,
                             P_Client_TIME begin, P_Client_TIME end, const char* text);
@@ -142,5 +146,8 @@ private:
     int m_workerIntervalMs = 500;
     // The start each window waits for (GUI thread).
     QHash<HWND, quint64> m_startingIn;
+    // The ends reported for plays no start has attached yet: play id -> the reported value
+    // (GUI thread).
+    QHash<int, int> m_earlyEnds;
     quint64 m_nextStart = 1;
 };

@@ -49,6 +49,12 @@ void CPlayback::startAnswer(HWND window, quint64 start, const QString& channelId
     if (wanted) {
         m_startingIn.remove(window);
     }
+    // The play's end may have come before this answer: it is told once the play is attached.
+    const bool endedEarly = result >= 1 && m_earlyEnds.contains(result);
+    const int earlyEnd = m_earlyEnds.take(result);
+    if (m_startingIn.isEmpty()) {
+        m_earlyEnds.clear();
+    }
     CPlayWndInfo* info =
         wanted ? CPlayWndManager::instance()->playbackWindows().value(window) : nullptr;
     if (!info) {
@@ -70,4 +76,17 @@ void CPlayback::startAnswer(HWND window, quint64 start, const QString& channelId
         started(info, result);
     }
     emit startAnswered(window);
+    if (result >= 1 && endedEarly) {
+        onPlayBackFiled(result, earlyEnd < 0 ? earlyEnd : 0);
+    }
+}
+
+bool CPlayback::keepEarlyEnd(int handle, int percent) {
+    if (m_startingIn.isEmpty()) {
+        return false;
+    }
+    if (!m_earlyEnds.contains(handle)) {
+        m_earlyEnds.insert(handle, percent);
+    }
+    return true;
 }

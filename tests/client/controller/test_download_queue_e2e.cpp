@@ -108,11 +108,16 @@ TEST_F(DownloadQueueE2eTest, StalledDownloadFailsAndTheNextRuns) {
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(partial).size() > 0; }));
     m_media.StallConnections();
     EXPECT_EQ(cell(client, 1), 0) << "the next waits while the first runs";
-    // The queue's clock passes the bound at each look (progress on its way before the stall may
-    // still come in between) until the first item fails.
+    // The queue's clock passes the bound after each look (progress on its way before the stall
+    // may still come in between) until the first item fails. The look comes first: the queue
+    // starts the next item in the same turn that fails the first, and a step after that would
+    // put the fresh download past the bound as well.
     ASSERT_TRUE(QtWaitUntil([&] {
+        if (cell(client, 0) == downloadqueue::kFailedCell) {
+            return true;
+        }
         now += CDownloadQueue::kStalledDownloadMs;
-        return cell(client, 0) == downloadqueue::kFailedCell;
+        return false;
     }));
     // Then the clock stands while the next item downloads.
     ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == 100; }));
