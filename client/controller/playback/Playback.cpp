@@ -275,6 +275,25 @@ void CPlayback::playbackByTime(HWND window, QString channelId, int mode, int sou
         });
 }
 
+bool CPlayback::recordingGoesOn(CPlayWndInfo* info) {
+    if (info->recording == 0) {
+        return false;
+    }
+    if (info->recordStart.isNull()) {
+        return true;
+    }
+    // A file that could not be saved ends the recording, told. The SDK closes the ended play
+    // before its end is heard here, and its close ends the file as a stop does: a stop that finds
+    // the play gone, or no longer recording, had nothing left to save, and the recording goes on.
+    const CWindowFiles::RecordingEnd ended = m_client.windowFiles()->endWindowRecording(info);
+    const bool notSaved =
+        ended.code == P_CLIENT_ERR_NO_PICTURE || ended.code == P_CLIENT_ERR_LOCAL_FILE;
+    if (notSaved) {
+        CWindowFiles::tellRecordingEnd(ended);
+    }
+    return !notSaved;
+}
+
 void CPlayback::onPlayBackFiled(int handle, int code) {
     QMutexLocker lock(&m_stateLock);
     CPlayWndManager* registry = CPlayWndManager::instance();
@@ -303,20 +322,7 @@ void CPlayback::onPlayBackFiled(int handle, int code) {
     // A recording of the window goes on across the next range, as across a seek: the ended
     // play's file is closed now, and the next one opens once the new stream shows
     // (pollPlayTime, which reports a file that cannot be opened).
-    bool recording = info->recording != 0;
-    if (recording && !info->recordStart.isNull()) {
-        // A file that could not be saved ends the recording, told. The SDK closes the ended
-        // play before its end is heard here, and its close ends the file as a stop does: a stop
-        // that finds the play gone, or no longer recording, had nothing left to save, and the
-        // recording goes on.
-        const CWindowFiles::RecordingEnd ended = m_client.windowFiles()->endWindowRecording(info);
-        const bool notSaved =
-            ended.code == P_CLIENT_ERR_NO_PICTURE || ended.code == P_CLIENT_ERR_LOCAL_FILE;
-        recording = !notSaved;
-        if (notSaved) {
-            CWindowFiles::tellRecordingEnd(ended);
-        }
-    }
+    const bool recording = recordingGoesOn(info);
     emit m_client.playBackClosed(channelId, window);
     const int result =
         startPlaybackByTime(window, toGb18030(channelId).constData(), info->pbs.source,

@@ -117,6 +117,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // At a range change: whether the window's recording goes on into the next range's file (a
+    // file that could not be saved ends it, told).
+    bool recordingGoesOn(CPlayWndInfo* info);
     // Stops a playback on the channel before another starts (false when a download or
     // something unknown holds it), and a started playback in the window's record.
     bool freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly);
