@@ -86,6 +86,15 @@ protected:
         });
     }
 
+    // The texts of the boxes shown, for a failure's message.
+    std::string boxTexts() const {
+        QStringList texts;
+        for (const ModalBoxRequest& box : m_boxes) {
+            texts << box.text;
+        }
+        return texts.join(QStringLiteral(" | ")).toStdString();
+    }
+
     static QString ui(const char* key) {
         return CInitLanguage::instance()->getString(QLatin1String(key));
     }
@@ -131,7 +140,7 @@ TEST_F(RecordSearchE2eTest, ListsPagesForwardAndBackToTheFirst) {
     EXPECT_EQ(client->queryPrevPage(), 64);
     EXPECT_EQ(rowBegin(model, 0), atSecond(kT0));
     EXPECT_EQ(client->queryPrevPage(), 0) << "before the first page";
-    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts();
 }
 
 // A page whose query failed leaves the paging where the operator is: Next after a failed Next
@@ -530,7 +539,7 @@ TEST_F(StorageOrderSearchE2eTest, PagesListEveryRecordOnce) {
     for (int back = 0; back < 10 && client->queryPrevPage() > 0; ++back) {
     }
     EXPECT_EQ(pageSpans(client->resultModel()), pages.first());
-    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts();
 }
 
 // The time axis of such a platform gets every record's range once.
@@ -572,7 +581,7 @@ TEST_F(StartOrderSearchE2eTest, ShortRecordsUnderALongOneAreListedOnce) {
     for (int back = 0; back < 10 && client->queryPrevPage() > 0; ++back) {
     }
     EXPECT_EQ(pageSpans(client->resultModel()), pages.first());
-    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts();
 }
 
 // The time axis of such a platform gets every record's range once too.
