@@ -48,6 +48,17 @@ void showPromptBox(QWidget* parent, const QString& textKey, ModalBoxKind kind) {
     askModalBox(request);
 }
 
+bool askYesNo(QWidget* parent, const QString& text, ModalBoxButton defaultButton) {
+    ModalBoxRequest request;
+    request.kind = ModalBoxKind::Question;
+    request.title = uiText("System.Prompt");
+    request.text = text;
+    request.buttons = ModalBoxButton::Yes | ModalBoxButton::No;
+    request.defaultButton = defaultButton;
+    request.parent = parent;
+    return askModalBox(request) == ModalBoxButton::Yes;
+}
+
 ModalBoxButton askModalBox(const ModalBoxRequest& request) {
     // Copied: a presenter may replace itself while its box is open.
     const ModalBoxPresenter current = presenter();

@@ -56,6 +56,10 @@ void showModalBox(ModalBoxKind kind, const QString& title, const QString& text);
 void showPromptBox(QWidget* parent, const QString& textKey,
                    ModalBoxKind kind = ModalBoxKind::Warning);
 
+// A question titled with the UI text of "System.Prompt", Yes and No, modal to the parent (null:
+// none), Enter pressing `defaultButton`. True when the operator chose Yes.
+bool askYesNo(QWidget* parent, const QString& text, ModalBoxButton defaultButton);
+
 // The question form: any kind, buttons, default button and parent; answers the button pressed.
 ModalBoxButton askModalBox(const ModalBoxRequest& request);
 

@@ -510,14 +510,7 @@ bool CMainWindow::quitDropsNoDownloads() {
     if (waiting == 0) {
         return true;
     }
-    ModalBoxRequest question;
-    question.kind = ModalBoxKind::Question;
-    question.title = uiText("System.Prompt");
-    question.text = uiText("Tip.Quit with downloads").arg(waiting);
-    question.buttons = ModalBoxButton::Yes | ModalBoxButton::No;
-    question.defaultButton = ModalBoxButton::No;
-    question.parent = this;
-    return askModalBox(question) == ModalBoxButton::Yes;
+    return askYesNo(this, uiText("Tip.Quit with downloads").arg(waiting), ModalBoxButton::No);
 }
 
 // Closing the main window ends the program, whether through the title bar (which closes every

@@ -35,14 +35,8 @@ void readInPart(QWidget* parent, int type, int code) {
 }
 
 bool askReloadChanged(QWidget* parent, const QString& name) {
-    ModalBoxRequest request;
-    request.kind = ModalBoxKind::Question;
-    request.title = uiText("System.Prompt");
-    request.text = uiText("Tip.Document changed elsewhere").arg(name);
-    request.buttons = ModalBoxButton::Yes | ModalBoxButton::No;
-    request.defaultButton = ModalBoxButton::Yes;
-    request.parent = parent;
-    return askModalBox(request) == ModalBoxButton::Yes;
+    return askYesNo(parent, uiText("Tip.Document changed elsewhere").arg(name),
+                    ModalBoxButton::Yes);
 }
 
 void unwritten(QWidget* parent, int type, DocumentSave outcome, int code) {
