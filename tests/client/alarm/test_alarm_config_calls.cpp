@@ -37,9 +37,10 @@ TEST_F(AlarmConfigTest, ApplyAgainstASlowServerNeverHoldsTheGuiThreadAndRunsOnce
     EXPECT_TRUE(m_page->applyButton()->isEnabled());
     EXPECT_EQ(m_page->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(m_page->globalChanged() || m_page->scheduleChanged());
-    // Waiting for one answer would show as a gap of its whole delay (the goal of at most
-    // 100 ms is the benchmark's: a loaded machine alone makes gaps of tens of milliseconds).
-    EXPECT_LT(gaps.longestMs(), kLateMs - 50);
+    // Waiting for one answer would show as a gap of its whole delay, spent asleep; the thread's
+    // own work and its waits for a core are left out (the goal of at most 100 ms for the whole
+    // gap is the benchmark's: a loaded machine alone makes gaps of hundreds of milliseconds).
+    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
 }
 
 // The page closed while its Apply waits: the answer goes to the documents alone (the edit is

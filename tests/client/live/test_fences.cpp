@@ -790,11 +790,12 @@ TEST_F(FenceListTest, ASlowServerNeverHoldsTheGuiThread) {
     ASSERT_TRUE(QtWaitUntil([&] { return shapes() == kFences + 1; }));
     settle();
     EXPECT_EQ(list->list()->count(), kFences + 1);
-    // Waiting for one answer would show as a gap of its whole delay. The goal of at most 100 ms
-    // is the benchmark's (bench/bench_gui_gaps): on a machine that runs many tests at once, the
-    // page's own drawing alone was measured at up to 92 ms.
+    // Waiting for one answer would show as a gap of its whole delay, spent asleep. The time the
+    // thread ran (drawing, parsing) or waited for a core is left out: on a machine running many
+    // tests at once that alone made gaps of over 250 ms. The goal of at most 100 ms for the
+    // whole gap is the benchmark's (bench/bench_gui_gaps).
     ASSERT_TRUE(gaps);
-    EXPECT_LT(gaps->longestMs(), kLateMs - 50);
+    EXPECT_LT(gaps->longestAsleepMs(), kLateMs - 50);
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
