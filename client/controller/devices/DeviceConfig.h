@@ -4,7 +4,7 @@
 #include <QString>
 
 // The SDK's device-configuration calls as the controller makes them (CClient forwards its
-// methods of the same names here). GUI thread, as every controller call.
+// methods of the same names here). Any thread: the server calls run them on a worker.
 namespace deviceconfig {
 
 // Decoder configuration (type 12): index -1 for all outputs; a buffer smaller than the block

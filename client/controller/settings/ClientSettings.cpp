@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/controller/calls/ServerCalls.h"
+#include "client/controller/devices/DeviceConfig.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
@@ -13,6 +15,9 @@
 #include "client/services/alarm/EmailPro.h"
 
 namespace {
+
+// The server call of the password change: one at a time.
+constexpr char kPasswordCall[] = "password change";
 
 QString appFolder() {
     return CInitLanguage::instance()->appPath();
@@ -102,17 +107,48 @@ bool CClientSettings::rememberPassword(const QString& password) {
     return ini.sync() && enciphered;
 }
 
-void CClientSettings::awaitLatePasswordAnswer(const QString& newPassword) {
-    m_latePassword = newPassword;
-}
-
 void CClientSettings::onLatePasswordAnswer(int result) {
-    if (m_latePassword.isEmpty()) {
+    if (m_latePasswords.isEmpty()) {
         return;  // answered in time: the change's caller has seen its result
     }
-    if (result == P_CLIENT_OK && !rememberPassword(m_latePassword)) {
+    if (result == P_CLIENT_OK && !rememberPassword(m_latePasswords.first())) {
         showPromptBox(nullptr, QStringLiteral("Tip.Password not remembered"));
     }
-    m_latePassword.fill(QLatin1Char('\0'));
-    m_latePassword.clear();
+    forgetLatePassword(false);
+}
+
+void CClientSettings::forgetLatePassword(bool last) {
+    if (m_latePasswords.isEmpty()) {
+        return;
+    }
+    QString password = last ? m_latePasswords.takeLast() : m_latePasswords.takeFirst();
+    password.fill(QLatin1Char('\0'));
+}
+
+bool CClientSettings::startPasswordChange(const QString& oldPassword, const QString& newPassword) {
+    const auto job = [oldPassword, newPassword] {
+        return deviceconfig::modifyPassword(oldPassword, newPassword);
+    };
+    const auto done = [this, newPassword](int code) {
+        bool remembered = true;
+        if (code == P_CLIENT_OK) {
+            remembered = rememberPassword(newPassword);
+        }
+        // Unanswered, the change's late answer decides (it may have come already).
+        if (code != P_CLIENT_ERR_QUERY_TIMEOUT) {
+            forgetLatePassword(true);
+        }
+        emit passwordChangeAnswered(code, remembered);
+    };
+    if (CServerCalls::run(this, kPasswordCall, job, done) != CServerCalls::Start::Started) {
+        return false;
+    }
+    // The late answer of a change the SDK stopped waiting for is queued to the GUI thread at
+    // once: it may come before the call's own answer, and must find the password then.
+    m_latePasswords << newPassword;
+    return true;
+}
+
+bool CClientSettings::passwordChangeRunning() const {
+    return CServerCalls::isRunning(this, kPasswordCall);
 }

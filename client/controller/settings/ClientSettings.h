@@ -60,21 +60,34 @@ public:
     // ask to keep it (Config.ini's Login_Info/Check). False when it was to be kept and could
     // not be.
     bool rememberPassword(const QString& password);
-    // A change to `newPassword` that the server did not answer in time: its outcome is unknown.
-    // When its answer comes late (onLatePasswordAnswer) and the server took it, the password is
+    // The password change of the dialog, asked of the server off the GUI thread (CServerCalls;
+    // one change at a time): false, with nothing sent, while one runs. Its answer ends in
+    // passwordChangeAnswered, after a password the server took was remembered
+    // (rememberPassword). A change the server did not answer in time has an unknown outcome:
+    // when its answer comes late (onLatePasswordAnswer) and the server took it, the password is
     // remembered then, as the server and the SDK's re-login use it from there on.
-    void awaitLatePasswordAnswer(const QString& newPassword);
+    bool startPasswordChange(const QString& oldPassword, const QString& newPassword);
     // Status message 14: the late answer of a password change, with its result (0 taken).
     void onLatePasswordAnswer(int result);
+    bool passwordChangeRunning() const;
+
+signals:
+    // The end of startPasswordChange: the SDK's result, and whether a password the server took
+    // is kept where it was to be (false: it was to be kept and could not be).
+    void passwordChangeAnswered(int code, bool remembered);
 
 private:
     // The mail pieces that describe a device, and the time, "Type" and text pieces after them.
     QStringList deviceMailPieces(const CDevice& device) const;
     QStringList timeAndTypePieces(const QString& text) const;
+    // Wipes the new password of the change sent last (answered in time), or of the oldest
+    // change whose late answer was awaited.
+    void forgetLatePassword(bool last);
 
     CClient& m_client;
     LocalSettings m_settings;
     AlarmSoundMap m_alarmSounds;
-    // The new password of a change whose answer has not come (empty: none). GUI thread.
-    QString m_latePassword;
+    // The new passwords of the changes whose answers have not come, oldest first: the server
+    // answers them in the order they were sent. GUI thread.
+    QStringList m_latePasswords;
 };

@@ -33,6 +33,8 @@ CModifyPWDlg::CModifyPWDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::CMod
 
     connect(m_ui->m_btnOk, &QAbstractButton::clicked, this, &CModifyPWDlg::OnBnClickedOk);
     connect(m_ui->m_btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(CClient::instance()->settings(), &CClientSettings::passwordChangeAnswered, this,
+            &CModifyPWDlg::onAnswered);
 }
 
 CModifyPWDlg::~CModifyPWDlg() = default;
@@ -42,6 +44,9 @@ void CModifyPWDlg::warn(const char* key) {
 }
 
 void CModifyPWDlg::OnBnClickedOk() {
+    if (working()) {
+        return;  // one change at a time: its answer is on the way
+    }
     const QString oldPassword = m_ui->m_leOldPsw->text();
     const QString newPassword = m_ui->m_leNewPsw->text();
     const QString confirm = m_ui->m_leConfirmPsw->text();
@@ -64,17 +69,41 @@ void CModifyPWDlg::OnBnClickedOk() {
         m_ui->m_leConfirmPsw->setFocus();
         return;
     }
-    CClient* client = CClient::instance();
-    const int code = client->modifyPassword(oldPassword, newPassword);
+    // The server's answer comes later (onAnswered); until then the dialog shows that it works.
+    if (CClient::instance()->settings()->startPasswordChange(oldPassword, newPassword)) {
+        showWorking(true);
+    }
+}
+
+bool CModifyPWDlg::working() const {
+    return CClient::instance()->settings()->passwordChangeRunning();
+}
+
+void CModifyPWDlg::reject() {
+    // The change's answer is told here: the dialog stays until it came.
+    if (!working()) {
+        QDialog::reject();
+    }
+}
+
+void CModifyPWDlg::onAnswered(int code, bool remembered) {
+    showWorking(false);
     showPromptBox(this, QLatin1String(resulttext::key(ResultTextUse::PasswordChange, code)),
                   code == P_CLIENT_OK ? ModalBoxKind::Information : ModalBoxKind::Warning);
     if (code == P_CLIENT_OK) {
-        if (!client->settings()->rememberPassword(newPassword)) {
+        if (!remembered) {
             warn("Tip.Password not remembered");
         }
         accept();
-    } else if (code == P_CLIENT_ERR_QUERY_TIMEOUT) {
-        // The server may have taken it: its late answer decides what is remembered.
-        client->settings()->awaitLatePasswordAnswer(newPassword);
+    }
+}
+
+void CModifyPWDlg::showWorking(bool working) {
+    m_ui->m_btnOk->setEnabled(!working);
+    m_ui->m_btnCancel->setEnabled(!working);
+    if (working) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
     }
 }

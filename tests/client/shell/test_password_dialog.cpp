@@ -17,6 +17,7 @@
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/TextInk.h"
+#include "tests/support/TickGaps.h"
 #include "ui_CModifyPWDlg.h"
 
 namespace {
@@ -64,6 +65,7 @@ protected:
         type(form->m_leConfirmPsw, confirm);
         m_boxes.clear();
         QTest::mouseClick(form->m_btnOk, Qt::LeftButton);
+        waitAnswered();
         if (m_boxes.size() != 1) {
             return QStringLiteral("<%1 boxes>").arg(m_boxes.size());
         }
@@ -73,6 +75,11 @@ protected:
         EXPECT_EQ(m_boxes[0].defaultButton, ModalBoxButton::NoButton);
         EXPECT_EQ(m_boxes[0].parent, m_dialog.get());
         return m_boxes[0].text;
+    }
+
+    // The server's answer to the change came (or none was asked).
+    void waitAnswered() {
+        EXPECT_TRUE(QtWaitUntil([&] { return !m_dialog->working(); }));
     }
 
     size_t requests() { return m_platform->Cms().Log().Count(CYQOP_cuChangePassword); }
@@ -261,6 +268,54 @@ TEST_F(PasswordDialogE2eTest, ALateAnswerStillUpdatesTheRememberedPassword) {
     m_platform->Cms().ReleaseAnswers(CYQOP_cuChangePassword);
     ASSERT_TRUE(QtWaitUntil([&] { return remembered() == QStringLiteral("late2"); }));
     EXPECT_EQ(m_platform->Cms().Password("admin"), "late2");
+}
+
+// The server answering 300 ms late: the GUI thread is not held while the change waits, the
+// dialog shows that it works, a second OK sends nothing and neither Cancel nor Escape closes it
+// before the answer; the password sent is the one remembered, whatever was typed meanwhile.
+TEST_F(PasswordDialogE2eTest, AChangeAnsweredLateNeverHoldsTheGuiThreadAndIsSentOnce) {
+    constexpr int kLateMs = 300;
+    open();
+    {
+        CIniSettings ini(m_appDir + QStringLiteral("/Config.ini"));
+        ini.setValue(QStringLiteral("Login_Info/Check"), true);
+        ini.sync();
+    }
+    Timeouts().passwordMs = SdkTimeouts().passwordMs;
+    Ui::CModifyPWDlg* form = m_dialog->form();
+    type(form->m_leOldPsw, "admin");
+    type(form->m_leNewPsw, "n3w");
+    type(form->m_leConfirmPsw, "n3w");
+    m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, kLateMs);
+    m_boxes.clear();
+    sendral::test::TickGaps gaps;
+    QTest::mouseClick(form->m_btnOk, Qt::LeftButton);
+    ASSERT_TRUE(m_dialog->working()) << "the click returned before the answer";
+    EXPECT_FALSE(form->m_btnOk->isEnabled());
+    EXPECT_FALSE(form->m_btnCancel->isEnabled());
+    EXPECT_EQ(m_dialog->cursor().shape(), Qt::BusyCursor);
+    m_dialog->OnBnClickedOk();  // as a second press would
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(m_dialog->isVisible());
+    form->m_leNewPsw->clear();
+    type(form->m_leNewPsw, "typed");
+    waitAnswered();
+    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
+    EXPECT_EQ(requests(), 1u);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Information);
+    EXPECT_EQ(m_boxes[0].text, uiText("Tip.Success to modify password!"));
+    EXPECT_EQ(m_platform->Cms().Password("admin"), "n3w");
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(m_dialog->cursor().shape(), Qt::ArrowCursor);
+    CIniSettings ini(m_appDir + QStringLiteral("/Config.ini"));
+    QString remembered;
+    ASSERT_EQ(
+        decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
+                        remembered),
+        PasswordResult::Ok);
+    EXPECT_EQ(remembered, QStringLiteral("n3w"));
 }
 
 TEST_F(PasswordDialogE2eTest, CancelRejectsWithoutAskingThePlatform) {
