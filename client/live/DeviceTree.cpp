@@ -13,6 +13,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
@@ -66,7 +67,8 @@ CDeviceTree::CDeviceTree(QWidget* parent)
 
     CClient* client = CClient::instance();
     client->updateDeviceInfo();
-    client->reloadMonitorScheme();
+    // The tour menu follows once the server's monitor scheme came (off the GUI thread).
+    client->documents()->startMonitorSchemeReload();
     m_tree->setModel(client->getDeviceModel());
     m_tree->expand();
     m_tree->setDragEnabled(true);

@@ -76,6 +76,10 @@ CTourTaskList::CTourTaskList(QWidget* parent) : CListWidget(parent) {
     add->setTextAlignment(0, Qt::AlignCenter);
     add->setForeground(0, Qt::gray);
     add->setFlags(add->flags() & ~Qt::ItemIsEditable);
+    CClientDocuments* documents = CClient::instance()->documents();
+    connect(documents, &CClientDocuments::monitorSchemeWorking, this, &CTourTaskList::showWorking);
+    connect(documents, &CClientDocuments::monitorSchemeSaved, this, &CTourTaskList::onSchemeSaved);
+    showWorking(documents->monitorSchemeCallRunning());
 }
 
 CTourTaskList::~CTourTaskList() {
@@ -100,12 +104,41 @@ QTreeWidgetItem* CTourTaskList::newPlanRow() const {
 void CTourTaskList::showEvent(QShowEvent* event) {
     if (m_firstShow) {
         m_firstShow = false;
-        CClient* client = CClient::instance();
-        client->reloadMonitorScheme();
-        m_scheme = client->documents()->monitorScheme();
-        loadTasks();
+        CClientDocuments* documents = CClient::instance()->documents();
+        m_scheme = documents->monitorScheme();
+        // The rows follow once the server's scheme came (or a call running already ended: it
+        // brings the scheme as the server holds it then).
+        documents->startMonitorSchemeReload();
+        m_loadPending = true;
+        showWorking(documents->monitorSchemeCallRunning());
     }
     CListWidget::showEvent(event);
+}
+
+void CTourTaskList::showWorking(bool working) {
+    // A task deleted here leaves the scheme at once: no edit while the scheme is read or saved.
+    setEnabled(!working);
+    if (working) {
+        setCursor(Qt::BusyCursor);
+        return;
+    }
+    unsetCursor();
+    if (m_loadPending) {
+        m_loadPending = false;
+        loadTasks();
+    }
+}
+
+void CTourTaskList::onSchemeSaved(bool saved) {
+    if (!m_awaitingSave) {
+        return;  // the editor's own save of the current task
+    }
+    m_awaitingSave = false;
+    // The list may go while the outcome's box is up (the page closed).
+    const QPointer<CTourTaskList> self(this);
+    if (showTourSaveOutcome(this, saved) && self) {
+        reloadTasks();
+    }
 }
 
 void CTourTaskList::loadTasks() {
@@ -267,9 +300,13 @@ bool CTourTaskList::namesUnique() const {
     return true;
 }
 
-int CTourTaskList::saveTasks() {
+CClientDocuments::SchemeSave CTourTaskList::saveTasks() {
+    CClientDocuments* documents = CClient::instance()->documents();
     if (!m_scheme) {
-        return -1;
+        return CClientDocuments::SchemeSave::NotSent;
+    }
+    if (documents->monitorSchemeCallRunning()) {
+        return CClientDocuments::SchemeSave::Busy;
     }
     for (int r = 0; r < topLevelItemCount(); ++r) {
         MonitorTask* copy = taskOf(topLevelItem(r));
@@ -288,7 +325,7 @@ int CTourTaskList::saveTasks() {
             m_unsaved.remove(copy);
         }
     }
-    return CClient::instance()->saveMonitorScheme();
+    return documents->startMonitorSchemeSave();
 }
 
 void CTourTaskList::onSaveTasks() {
@@ -297,10 +334,15 @@ void CTourTaskList::onSaveTasks() {
         showPromptBox(this, QStringLiteral("Tip.This task has exits!"));
         return;
     }
-    // The list may go while the outcome's box is up (the page closed).
-    const QPointer<CTourTaskList> self(this);
-    if (showTourSaveOutcome(this, saveTasks() >= 0) && self) {
-        reloadTasks();
+    switch (saveTasks()) {
+        case CClientDocuments::SchemeSave::Started:
+            m_awaitingSave = true;  // told in onSchemeSaved
+            break;
+        case CClientDocuments::SchemeSave::NotSent:
+            showTourSaveOutcome(this, false);
+            break;
+        case CClientDocuments::SchemeSave::Busy:
+            break;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/widgets/ListWidget.h"
 
 class MonitorTask;
@@ -36,7 +37,9 @@ signals:
 // The tours of the monitor scheme, a row each holding its own deep copy of the task (owned by
 // the row), and a last row to double-click for a new task. It reads the scheme from the server
 // when first shown. Edits change only the copies until saved; deleting a saved task removes it
-// from the document at once (the server hears of it with the next save). GUI thread.
+// from the document at once (the server hears of it with the next save). The scheme's reads and
+// saves run off the GUI thread: while one runs, the list is off with a busy pointer; its rows
+// come with the first read's answer, and a save's outcome is told when it came. GUI thread.
 class CTourTaskList : public CListWidget {
     Q_OBJECT
 public:
@@ -60,9 +63,10 @@ public:
     // Drops every task row (with edits not saved) and mirrors the document again.
     void reloadTasks();
     QTreeWidgetItem* addTaskRow(const QString& text, MonitorTask* task);
-    // Writes every row's copy into the document (new ones get the next ids) and uploads it:
-    // the upload's result (negative on failure).
-    int saveTasks();
+    // Writes every row's copy into the document (new ones get the next ids) and starts its
+    // upload (CClientDocuments::startMonitorSchemeSave); Busy, with nothing written, while the
+    // scheme is read or saved.
+    CClientDocuments::SchemeSave saveTasks();
     int addTask(MonitorTask* task);
     MonitorTask* findTask(int id) const;
     bool nameExists(const QString& name, NameScope scope) const;
@@ -92,11 +96,18 @@ private:
     const char* refusal(const QString& typed, const QTreeWidgetItem* row, QString* unique) const;
     // Whether a row other than `row` shows exactly that text.
     bool shownByAnotherRow(const QString& name, const QTreeWidgetItem* row) const;
+    // A read or save of the scheme runs, or none does any more (then the rows of the first
+    // show follow).
+    void showWorking(bool working);
+    // The answer of a save: told when it was the list's ("Save all").
+    void onSchemeSaved(bool saved);
 
     XMLMonitorSchemeParser* m_scheme = nullptr;
     // The task copies of rows never saved into the document.
     QSet<const MonitorTask*> m_unsaved;
     bool m_firstShow = true;
+    bool m_loadPending = false;   // the rows wait for the first show's read
+    bool m_awaitingSave = false;  // "Save all" waits for the server's answer
     QPointer<QLineEdit> m_editor;
     // The row whose name editor was opened last (keys may have moved the current row since).
     QPersistentModelIndex m_editedRow;

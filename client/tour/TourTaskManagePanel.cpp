@@ -123,6 +123,12 @@ void CTourTaskManagePanel::connectControls() {
     connect(this, &CTourTaskManagePanel::taskNameChanged, m_taskList,
             &CListWidget::setCurrentItemText);
     connect(this, &CTourTaskManagePanel::saveAll, m_taskList, &CTourTaskList::onSaveTasks);
+    CClientDocuments* documents = CClient::instance()->documents();
+    connect(documents, &CClientDocuments::monitorSchemeWorking, this,
+            &CTourTaskManagePanel::showWorking);
+    connect(documents, &CClientDocuments::monitorSchemeSaved, this,
+            &CTourTaskManagePanel::onSchemeSaved);
+    showWorking(working());
     connect(m_taskList, &CTourTaskList::itemCreated, this, &CTourTaskManagePanel::newTaskCreated);
     connect(m_taskList,
             QOverload<const QModelIndex&, const QModelIndex&>::of(&CListWidget::currentRowChanged),
@@ -259,19 +265,46 @@ void CTourTaskManagePanel::onSaveAll() {
 
 void CTourTaskManagePanel::onSaveCurrnent() {
     const int result = saveCurrentTask();
-    if (result < 0) {
-        return;
+    if (result == 0) {
+        showSaveOutcome(false);
     }
+}
+
+void CTourTaskManagePanel::showSaveOutcome(bool saved) {
     // The page may go while the outcome's box is up.
     const QPointer<CTourTaskManagePanel> self(this);
-    if (showTourSaveOutcome(this, result == 1) && self) {
+    if (showTourSaveOutcome(this, saved) && self) {
         m_taskList->reloadTasks();
     }
+}
+
+void CTourTaskManagePanel::onSchemeSaved(bool saved) {
+    if (m_awaitingSave) {
+        m_awaitingSave = false;
+        showSaveOutcome(saved);
+    }
+}
+
+void CTourTaskManagePanel::showWorking(bool working) {
+    m_ui->OKBtn->setEnabled(!working);
+    m_ui->saveAllBtn->setEnabled(!working);
+    if (working) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+bool CTourTaskManagePanel::working() const {
+    return CClient::instance()->documents()->monitorSchemeCallRunning();
 }
 
 int CTourTaskManagePanel::saveCurrentTask() {
     if (!m_currentTask) {
         return 0;
+    }
+    if (working()) {
+        return -1;  // the scheme is read or saved: its answer changes it
     }
     XMLMonitorSchemeParser* scheme = CClient::instance()->documents()->monitorScheme();
     const QString name = m_ui->TaskNameEdit->text();
@@ -303,5 +336,14 @@ int CTourTaskManagePanel::saveCurrentTask() {
     } else if (MonitorTask* saved = scheme->FindTask(m_currentTask->getId())) {
         saved->CopyFrom(m_currentTask);
     }
-    return CClient::instance()->saveMonitorScheme() < 0 ? 0 : 1;
+    switch (CClient::instance()->documents()->startMonitorSchemeSave()) {
+        case CClientDocuments::SchemeSave::Started:
+            m_awaitingSave = true;  // told in onSchemeSaved
+            return 1;
+        case CClientDocuments::SchemeSave::Busy:
+            return -1;
+        case CClientDocuments::SchemeSave::NotSent:
+            break;
+    }
+    return 0;
 }

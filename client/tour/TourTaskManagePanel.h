@@ -48,8 +48,12 @@ public:
     QToolButton* saveAllButton() const;
     CMyFilterTreeView* deviceTree() const;
 
-    // 1 saved and uploaded, 0 failed (also without a task), -1 refused (name or duplicate).
+    // Writes the current task into the scheme and starts the scheme's upload: 1 started (its
+    // outcome is told when the server answered), 0 failed before sending (also without a
+    // task), -1 refused (name or duplicate; or the scheme is read or saved).
     int saveCurrentTask();
+    // The monitor scheme is read or saved (the page shows a busy pointer, both saves off).
+    bool working() const;
     void setCurrentTask(bool isNew, MonitorTask* task);
     void clearTaskView();
     // Reloads window tables 1..count from the current task.
@@ -95,11 +99,16 @@ private:
     MonitorChannel* currentEntry(QTreeWidgetItem** row, int* window) const;
     void removeFromAllWindows(QTreeWidgetItem* item);
     void removeFromTable(CTourPlanTable* table, QTreeWidgetItem* item);
+    void showWorking(bool working);
+    void onSchemeSaved(bool saved);
+    // Tells how the save of the current task went; the server's tours shown when taken.
+    void showSaveOutcome(bool saved);
 
     Ui::CTourTaskManagePanel* m_ui;
     CTourTaskList* m_taskList = nullptr;
     MonitorTask* m_currentTask = nullptr;  // the list's copy
     bool m_isNewTask = false;
+    bool m_awaitingSave = false;  // the current task's save waits for the server's answer
     int m_wndCount = 1;
     int m_currentWnd = -1;
     bool m_editable = true;

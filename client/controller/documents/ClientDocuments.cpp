@@ -72,8 +72,10 @@ int CClientDocuments::loadMonitorScheme() {
 }
 
 void CClientDocuments::reloadMonitorScheme() {
-    const serverdocument::Read read =
-        serverdocument::readServer(kMonitorSchemeBlock, m_serverWaitMs);
+    takeMonitorSchemeRead(serverdocument::readServer(kMonitorSchemeBlock, m_serverWaitMs));
+}
+
+void CClientDocuments::takeMonitorSchemeRead(const serverdocument::Read& read) {
     if (read.result >= 0 && !read.text.isEmpty()) {
         takeMonitorSchemeText(read.text);
     } else if (read.result >= 0) {
@@ -114,7 +116,7 @@ void CClientDocuments::takeServerMonitorScheme(const QByteArray& text) {
 
 // ---- writing ----------------------------------------------------------------------------------
 
-int CClientDocuments::uploadMonitorScheme() {
+int CClientDocuments::printMonitorScheme(QByteArray* printed) {
     if (m_monitorSchemeReadCode != 0) {
         return noteUnsent(kMonitorSchemeBlock, DocumentSave::ReadInPart, m_monitorSchemeReadCode);
     }
@@ -124,7 +126,16 @@ int CClientDocuments::uploadMonitorScheme() {
     if (m_monitorScheme.Print(buffer.data(), size, &length) < 0) {
         return noteUnsent(kMonitorSchemeBlock, DocumentSave::Refused, -1);
     }
-    return writeOverServer(kMonitorSchemeBlock, QByteArray(buffer.data(), length));
+    *printed = QByteArray(buffer.data(), length);
+    return 0;
+}
+
+int CClientDocuments::uploadMonitorScheme() {
+    QByteArray printed;
+    if (const int unsent = printMonitorScheme(&printed)) {
+        return unsent;
+    }
+    return writeOverServer(kMonitorSchemeBlock, printed);
 }
 
 int CClientDocuments::noteUnsent(int type, DocumentSave outcome, int code) {

@@ -112,6 +112,18 @@ public:
     // else the SDK's code.
     int uploadMonitorScheme();
     int saveMonitorScheme();
+    // The tour pages' and the device tree's read and save of block 1, with the server's reads
+    // and saves off the GUI thread (CServerCalls; one block-1 call at a time).
+    // startMonitorSchemeReload reads as reloadMonitorScheme does, and false while a call runs
+    // (its end brings the scheme as the server holds it then). startMonitorSchemeSave prints the
+    // scheme at once: NotSent when it sent nothing (lastSave() says why), Busy while a call
+    // runs, else Started and monitorSchemeSaved when the server answered. Both calls start with
+    // monitorSchemeWorking(true) and end with monitorSchemeWorking(false), after the scheme
+    // took the answer.
+    enum class SchemeSave { Started, Busy, NotSent };
+    bool startMonitorSchemeReload();
+    SchemeSave startMonitorSchemeSave();
+    bool monitorSchemeCallRunning() const;
     // Mode 1 prints the pre-program store as block 6 (with the local copy "decoder.xml") and
     // writes it over the server's text: 1 when saved, the print's negative code (after its
     // box), or, without a box and without sending, the store's incompleteCode() when its read
@@ -151,6 +163,11 @@ signals:
     // documents took the answers and the operator was told.
     void alarmReloaded(QList<AlarmBlock> read);
     void alarmSaveFinished(bool saved);
+    // A read or save of block 1 started (true) or ended (false): the tour pages show that they
+    // work and take no edit of the scheme meanwhile.
+    void monitorSchemeWorking(bool working);
+    // The end of startMonitorSchemeSave, with lastSave(kMonitorSchemeBlock) noted.
+    void monitorSchemeSaved(bool saved);
     // The picture-map document, zero-terminated; valid only while the signal is delivered.
     void updateEMap(char* text);
 
@@ -198,6 +215,11 @@ private:
     int takeAlarmText(int type, const QByteArray& text);
     // Parses the text into the monitor scheme and keeps it as what the scheme was built from.
     void takeMonitorSchemeText(const QByteArray& text);
+    // What reloadMonitorScheme makes of the server's answer, then the plan menu.
+    void takeMonitorSchemeRead(const serverdocument::Read& read);
+    // The scheme printed for a save into `printed`: 0, else the code of a save that sent
+    // nothing (noteUnsent).
+    int printMonitorScheme(QByteArray* printed);
     // What a save leaves of the document's base: the text saved, or the text of a save whose
     // outcome is unknown.
     void noteSave(int type, const serverdocument::Save& save, const QByteArray& printed);

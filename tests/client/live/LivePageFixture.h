@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/live/DeviceTree.h"
@@ -69,6 +70,9 @@ protected:
         m_page->resize(size);
         m_page->show();
         EXPECT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        // The device tree reads the monitor scheme (the tour menu) from the server.
+        EXPECT_TRUE(sendral::test::QtWaitUntil(
+            [&] { return !m_client->documents()->monitorSchemeCallRunning(); }));
         return m_page.get();
     }
 

@@ -43,7 +43,13 @@ protected:
         m_editor->resize(1400, 600);
         m_editor->show();
         EXPECT_TRUE(sendral::test::WaitExposed(m_editor.get()));
+        // The first show reads the monitor scheme from the server.
+        waitIdle();
         return m_editor.get();
+    }
+    // The editor's read or save of the monitor scheme answered, and the operator was told.
+    void waitIdle() {
+        EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return !m_editor || !m_editor->working(); }));
     }
     CTourTaskList* list() const { return m_editor->taskList(); }
 
@@ -193,8 +199,15 @@ protected:
         }
         return cells.join(QLatin1Char('|'));
     }
-    void clickSaveCurrent() { QTest::mouseClick(m_editor->saveCurrentButton(), Qt::LeftButton); }
-    void clickSaveAll() { QTest::mouseClick(m_editor->saveAllButton(), Qt::LeftButton); }
+    // The saves as the operator presses them, waiting until the server answered.
+    void clickSaveCurrent() {
+        QTest::mouseClick(m_editor->saveCurrentButton(), Qt::LeftButton);
+        waitIdle();
+    }
+    void clickSaveAll() {
+        QTest::mouseClick(m_editor->saveAllButton(), Qt::LeftButton);
+        waitIdle();
+    }
 
     // The monitor scheme the simulated CMS holds (block 1), parsed.
     std::unique_ptr<XMLMonitorSchemeParser> storedScheme() const {
