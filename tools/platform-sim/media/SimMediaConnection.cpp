@@ -259,7 +259,8 @@ int CSimMediaServer::QueueMedia(Connection& c) {
     const std::string& prefix = entry.served.framePrefix;
     if (entry.served.kind == SimMediaStream::kRecording) {
         const size_t step = m_options.frameBytes - prefix.size();
-        while (c.Pending() < kOutHighWater && c.offset < c.end && !c.closing && !c.stallWhenSent) {
+        while (c.Pending() < kOutHighWater && c.offset < c.end && !c.closing && !c.stallWhenSent &&
+               !MediaHeld(c)) {
             const size_t n = std::min(step, c.end - c.offset);
             c.AppendFrame(0, prefix, bytes.data() + c.offset, n);
             AppendJunk(c);
@@ -276,7 +277,7 @@ int CSimMediaServer::QueueMedia(Connection& c) {
     }
     const double pace = m_options.livePace;
     while (c.Pending() < kOutHighWater && !c.closing && !c.stallWhenSent &&
-           !entry.liveFrames.empty()) {
+           !entry.liveFrames.empty() && !MediaHeld(c)) {
         const StreamEntry::LiveFrame& frame = entry.liveFrames[c.offset];
         const int64_t dueMs = frame.timeMs + c.loop * entry.clip->DurationMs();
         if (pace > 0) {

@@ -270,6 +270,26 @@ void CSimMediaServer::DropAfterFrames(size_t frames) {
     m_dropAfterFrames = frames;
 }
 
+void CSimMediaServer::HoldMediaAfterFrames(const std::string& path, size_t frames) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdPath = path;
+    m_holdAfterFrames = frames;
+}
+
+void CSimMediaServer::ReleaseMedia() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdAfterFrames = 0;
+    for (const auto& c : m_connections) {
+        SimWake(c->wakeFd);
+    }
+}
+
+bool CSimMediaServer::MediaHeld(const Connection& c) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_holdAfterFrames != 0 && c.stream != nullptr && c.stream->served.path == m_holdPath &&
+           c.framesSent >= m_holdAfterFrames;
+}
+
 void CSimMediaServer::Record(SimRtspRequest request) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);

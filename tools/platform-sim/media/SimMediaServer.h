@@ -21,8 +21,9 @@
 //   out as fast as the client reads, byte for byte, and ends with an empty frame as end mark.
 // It records every request it receives and every interleaved frame the client sends (talk
 // audio, echoed back on talk streams), and can be told to misbehave: refuse or hold SETUPs,
-// hold PLAYs, close at PLAY or after some frames, stall with the connection kept, drop
-// connections, and send junk frames on another interleaved channel.
+// hold PLAYs, hold a stream's media after some frames, close at PLAY or after some frames,
+// stall with the connection kept, drop connections, and send junk frames on another interleaved
+// channel.
 //
 // Threads: one accept thread and one thread per connection. Every public function may be called
 // from any thread.
@@ -132,6 +133,11 @@ public:
     void DropConnections();
     // Every connection closes itself after sending this many media frames (0: never).
     void DropAfterFrames(size_t frames);
+    // Connections to the stream at path send no more media once they have sent this many media
+    // frames, until ReleaseMedia; they go on answering requests meanwhile.
+    void HoldMediaAfterFrames(const std::string& path, size_t frames);
+    // Held connections go on sending from where they stopped; none is held any more.
+    void ReleaseMedia();
 
     // ---- records ----
     std::vector<SimRtspRequest> Requests() const;
@@ -165,6 +171,8 @@ private:
                  HTTPResponse& answer);
     void OnPlay(Connection& c, const HTTPRequest& request);
     int QueueMedia(Connection& c);
+    // Whether the connection is to send no more media for now (HoldMediaAfterFrames).
+    bool MediaHeld(const Connection& c) const;
     void ReadInput(Connection& c);
     void Record(SimRtspRequest request);
     void RecordFrame(SimReceivedFrame frame);
@@ -197,6 +205,8 @@ private:
     std::string m_refusalReason;
     size_t m_dropAfterFrames = 0;
     size_t m_stallAfterFrames = 0;
+    std::string m_holdPath;
+    size_t m_holdAfterFrames = 0;
     size_t m_framesSent = 0;
     uint32_t m_sessionCounter = 0;
     std::vector<SimRtspRequest> m_requests;

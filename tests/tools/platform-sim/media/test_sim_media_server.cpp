@@ -332,6 +332,32 @@ TEST_F(SimMediaServerTest, StallsAfterTheScriptedNumberOfFramesWithTheConnection
     EXPECT_TRUE(server->WaitUntil([&] { return server->Connections() == 0; }));
 }
 
+// A held stream sends nothing more after its first frames but answers requests; released, it
+// goes on from where it stopped to its end mark.
+TEST_F(SimMediaServerTest, HeldMediaGoesOnOnceReleased) {
+    server->HoldMediaAfterFrames("/record/1", 2);
+    const std::string session = Setup("/record/1");
+    peer.Send(Request("PLAY " + Url("/record/1"), "CSeq: 2\r\nSession: " + session + "\r\n"));
+    std::string sent;
+    size_t frames = 0;
+    WireItem item;
+    while (frames < 2 && peer.Next(&item)) {
+        frames += item.frame ? 1 : 0;
+        sent += item.frame ? item.bytes : std::string();
+    }
+    peer.Send(Request("GET_PARAMETER ?token=0", "CSeq: 3\r\n"));
+    std::string meanwhile;
+    const std::string answer = peer.NextMessage(&meanwhile);
+    EXPECT_NE(answer.find("RTSP/1.0 200"), std::string::npos) << answer;
+    EXPECT_TRUE(meanwhile.empty()) << "nothing more while held";
+    EXPECT_EQ(server->FramesSent(), 2u);
+    server->ReleaseMedia();
+    while (peer.Next(&item) && !(item.frame && item.bytes.empty())) {
+        sent += item.frame ? item.bytes : std::string();
+    }
+    EXPECT_EQ(sent, clip) << "the whole recording, once";
+}
+
 TEST_F(SimMediaServerTest, ClosesAtPlayWithoutAnAnswer) {
     server->CloseAtPlays(1);
     const std::string session = Setup("/live/1");
