@@ -282,16 +282,18 @@ bool CPlayback::recordingGoesOn(CPlayWndInfo* info) {
     if (info->recordStart.isNull()) {
         return true;
     }
-    // A file that could not be saved ends the recording, told. The SDK closes the ended play
-    // before its end is heard here, and its close ends the file as a stop does: a stop that finds
-    // the play gone, or no longer recording, had nothing left to save, and the recording goes on.
+    // Only a file that could not be written ends the recording, told. The SDK closes the ended
+    // play as its end goes out to us, and that close ends the file as a stop does, so the stop
+    // here may find the play gone or no longer recording: nothing was left to save. A stop that
+    // finds no whole picture is one of a recording started after the range's last key picture
+    // had gone to the player, which keeps no such file: nothing of the recording is lost either.
+    // Both go on in the next range's file.
     const CWindowFiles::RecordingEnd ended = m_client.windowFiles()->endWindowRecording(info);
-    const bool notSaved =
-        ended.code == P_CLIENT_ERR_NO_PICTURE || ended.code == P_CLIENT_ERR_LOCAL_FILE;
-    if (notSaved) {
+    const bool notWritten = ended.code == P_CLIENT_ERR_LOCAL_FILE;
+    if (notWritten) {
         CWindowFiles::tellRecordingEnd(ended);
     }
-    return !notSaved;
+    return !notWritten;
 }
 
 void CPlayback::onPlayBackFiled(int handle, int code) {

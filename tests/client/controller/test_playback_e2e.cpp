@@ -294,11 +294,15 @@ protected:
 };
 
 // A recording started in the first range goes on in a next file when the play moves to the
-// next range, as across a seek: the new file grows, and the recording's stop succeeds.
+// next range, as across a seek: the new file grows, and the recording's stop succeeds. The short
+// clip goes out as fast as it is read: it waits after its first frame (the play is open then)
+// until the recording has started, which would otherwise start after the clip's last picture
+// on a busy machine.
 TEST_F(PlayByFileIntoLongTest, RecordingGoesOnIntoTheNextRange) {
     CClient* client = loggedIn();
     Window window(407);
     CPlayWndInfo* info = playbackRecord(window, 4);
+    m_media.HoldMediaAfterFrames("/rec/short", 1);
     client->playbackByFile(window.handle, longChannel(),
                            {{at(kShortBegin), at(kShortBegin + 4)}, {at(kT0 + 10), at(kT0 + 3600)}},
                            0, kDeviceSource, 0);
@@ -310,6 +314,7 @@ TEST_F(PlayByFileIntoLongTest, RecordingGoesOnIntoTheNextRange) {
         return info->recording == 1;
     }));
     ASSERT_EQ(info->playHandle, first) << "the recording starts in the first range";
+    m_media.ReleaseMedia();
     QSignalSpy errors(CErrorMessager::instance(), &CErrorMessager::sig_showError);
     const QString stem = client->localSettings()->recordPath + QStringLiteral("/bus%587_rear_") +
                          m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss"));
@@ -320,6 +325,44 @@ TEST_F(PlayByFileIntoLongTest, RecordingGoesOnIntoTheNextRange) {
     const qint64 size = QFileInfo(next).size();
     EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > size; })) << "it grows";
     EXPECT_GT(QFileInfo(stem + QStringLiteral("B.mpg")).size(), 0) << "the first file was kept";
+    client->stopPlaybackRecord(window.handle);
+    EXPECT_EQ(info->recording, 0);
+    EXPECT_EQ(errors.count(), 0) << "the stop found its recording";
+}
+
+// The SDK tells a range's end and closes its play at once, and the end may be heard here before
+// that close: the recording started in the range then finds it still open, holding no whole
+// picture when it started after the range's last key picture (the player keeps no such file).
+// Nothing of the recording was lost: it goes on in the next range's file, and no box is shown.
+TEST_F(PlayByFileIntoLongTest, RecordingWithoutAPictureYetGoesOnIntoTheNextRange) {
+    CClient* client = loggedIn();
+    Window window(408);
+    CPlayWndInfo* info = playbackRecord(window, 4);
+    // The first frame carries the clip's first key picture; the next comes a second later.
+    m_media.HoldMediaAfterFrames("/rec/short", 1);
+    client->playbackByFile(window.handle, longChannel(),
+                           {{at(kShortBegin), at(kShortBegin + 4)}, {at(kT0 + 10), at(kT0 + 3600)}},
+                           0, kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
+    const int first = info->playHandle;
+    ASSERT_NE(first, 0);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        client->startPlaybackRecord(window.handle);
+        return info->recording == 1;
+    }));
+    QSignalSpy errors(CErrorMessager::instance(), &CErrorMessager::sig_showError);
+    m_boxes.clear();
+    client->onPlayBackFiled(first, 0);  // the range's end, heard before the SDK's close
+    EXPECT_EQ(info->recording, 1) << "the recording goes on";
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.value(0).text.toStdString();
+    ASSERT_NE(info->playHandle, first) << "the next range plays";
+    m_media.ReleaseMedia();
+    const QString stem = client->localSettings()->recordPath + QStringLiteral("/bus%587_rear_") +
+                         m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString next = stem + QStringLiteral("_2B.mpg");
+    ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > 0; })) << next.toStdString();
+    const qint64 size = QFileInfo(next).size();
+    EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > size; })) << "it grows";
     client->stopPlaybackRecord(window.handle);
     EXPECT_EQ(info->recording, 0);
     EXPECT_EQ(errors.count(), 0) << "the stop found its recording";
