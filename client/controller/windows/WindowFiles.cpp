@@ -3,7 +3,6 @@
 #include "client/controller/windows/WindowFiles.h"
 #include "client/controller/settings/LocalSettings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,13 +24,18 @@ namespace {
 
 // The box of a recording that ended without a whole file: why, and which file. It opens from
 // the event loop, after the caller (which may hold the playback's state lock, or go on with the
-// window's record) has returned.
+// window's record) has returned. It waits on the controller: a box still waiting when the
+// controller goes is dropped with it, never opened over what comes after.
 void showRecordingBox(const char* key, const QString& file) {
+    CClient* controller = CClient::existing();
+    if (!controller) {
+        return;
+    }
     ModalBoxRequest box;
     box.kind = ModalBoxKind::Critical;
     box.title = uiText("System.Prompt");
     box.text = uiText(key) + QLatin1Char('\n') + QDir::toNativeSeparators(file);
-    QTimer::singleShot(0, QCoreApplication::instance(), [box] { askModalBox(box); });
+    QTimer::singleShot(0, controller, [box] { askModalBox(box); });
 }
 
 }  // namespace

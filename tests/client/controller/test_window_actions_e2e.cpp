@@ -238,6 +238,26 @@ TEST_F(WindowActionsE2eTest, ARecordingThatCannotBeWrittenIsStoppedAndTold) {
     EXPECT_EQ(m_boxes.size(), 1);
 }
 
+// A recording's failure is told from the event loop: the box opens once the caller has
+// returned, but one still waiting when the controller goes is dropped with it, rather than
+// opening over whatever comes after.
+TEST_F(WindowActionsE2eTest, ARecordingBoxStillWaitingGoesWithTheController) {
+    CClient* client = loggedIn();
+    CWindowFiles::RecordingEnd end;
+    end.code = P_CLIENT_ERR_NO_PICTURE;
+    end.file = tempPath("rec") + QStringLiteral("/told.mpg");
+    client->windowFiles()->tellRecordingEnd(end);
+    EXPECT_TRUE(m_boxes.isEmpty()) << "not before the caller has returned";
+    ASSERT_TRUE(QtWaitUntil([&] { return m_boxes.size() == 1; }));
+    EXPECT_TRUE(m_boxes.at(0).text.contains(end.file)) << m_boxes.at(0).text.toStdString();
+
+    end.file = tempPath("rec") + QStringLiteral("/left.mpg");
+    client->windowFiles()->tellRecordingEnd(end);
+    CClient::release();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(m_boxes.size(), 1) << m_boxes.last().text.toStdString();
+}
+
 // The controller cleared up while a window records: the split checks end with it, and none runs
 // on the registry that went (a check would make a new one).
 TEST_F(WindowActionsE2eTest, ClearUpEndsTheSplitChecks) {
