@@ -7,6 +7,7 @@
 #include <QSortFilterProxyModel>
 
 #include "client/controller/Client.h"
+#include "client/controller/playback/Playback.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
@@ -80,6 +81,9 @@ CPlaybackOption::CPlaybackOption(QWidget* parent) : QFrame(parent) {
             &CMyFilterTreeView::searchActived);
     connect(client, &CClient::expand, deviceTree, qOverload<>(&CMyFilterTreeView::expand));
     connect(client, &CClient::cmsServerStatus, this, &CPlaybackOption::onCmsServerStatus);
+    CRecordSearch* search = client->playback()->search();
+    connect(search, &CRecordSearch::searchStarted, this, &CPlaybackOption::showWorking);
+    connect(search, &CRecordSearch::searchAnswered, this, &CPlaybackOption::onSearchAnswered);
 }
 
 void CPlaybackOption::setTexts() {
@@ -136,7 +140,9 @@ bool CPlaybackOption::checkAction(YearCheck year) {
 }
 
 void CPlaybackOption::onSearched() {
-    if (!checkAction(YearCheck::Apply)) {
+    CRecordSearch* search = CClient::instance()->playback()->search();
+    // One search at a time: the answer of the one that works comes.
+    if (search->searchRunning() || !checkAction(YearCheck::Apply)) {
         return;
     }
     const QList<QModelIndex> channels = m_selection.indexes();
@@ -151,13 +157,16 @@ void CPlaybackOption::onSearched() {
         channels.value(0).data(itemrole::NodeId).toString(),
         QStringLiteral("%1-%2").arg(begin.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
                                     end.toString(QStringLiteral("hh:mm:ss")))};
-    int result = -1;
-    {
-        setCursor(Qt::WaitCursor);
-        result = CClient::instance()->queryRecordByFile(channels, begin, end, source, type);
-        unsetCursor();
+    switch (search->startQueryRecordByFile(channels, begin, end, source, type)) {
+        case CRecordSearch::SearchStart::Started:
+            m_pendingSearch = PendingSearch{day, source, type, texts};
+            break;
+        case CRecordSearch::SearchStart::NothingAsked:
+            emit searched(day, source, type, texts, false);
+            break;
+        case CRecordSearch::SearchStart::Running:
+            break;
     }
-    emit searched(day, source, type, texts, result >= 0);
 }
 
 void CPlaybackOption::onSearchedByTime() {
@@ -187,7 +196,8 @@ void CPlaybackOption::onSearchPath() {
 }
 
 void CPlaybackOption::onDownloadByTime() {
-    if (!checkAction(YearCheck::Skip)) {
+    CRecordSearch* search = CClient::instance()->playback()->search();
+    if (search->searchRunning() || !checkAction(YearCheck::Skip)) {
         return;
     }
     const int source = sourceCode();
@@ -196,12 +206,36 @@ void CPlaybackOption::onDownloadByTime() {
     if (channels.size() != 1) {
         return;
     }
-    if (CClient::instance()->checkRecordByTime(channels[0], beginTime(), endTime(), source, type) <
-        0) {
-        return;
+    if (search->startCheckRecordByTime(channels[0], beginTime(), endTime(), source, type) ==
+        CRecordSearch::SearchStart::Started) {
+        m_pendingDownload = PendingDownload{channels[0], beginTime(), endTime(), source, type};
     }
-    m_emitted = channels;
-    emit downloadByTime(m_emitted, beginTime(), endTime(), source, type);
+}
+
+void CPlaybackOption::onSearchAnswered(CRecordSearch::SearchCall call, int result) {
+    showWorking();
+    if (call == CRecordSearch::SearchCall::ByFile && m_pendingSearch) {
+        const PendingSearch asked = *m_pendingSearch;
+        m_pendingSearch.reset();
+        emit searched(asked.day, asked.source, asked.recordType, asked.texts, result >= 0);
+    } else if (call == CRecordSearch::SearchCall::Check && m_pendingDownload) {
+        const PendingDownload asked = *m_pendingDownload;
+        m_pendingDownload.reset();
+        // A channel that left the device model meanwhile is downloaded no more.
+        if (result >= 0 && asked.channel.isValid()) {
+            m_emitted = {QModelIndex(asked.channel)};
+            emit downloadByTime(m_emitted, asked.begin, asked.end, asked.source, asked.recordType);
+        }
+    }
+}
+
+void CPlaybackOption::showWorking() {
+    applyButtonRules();
+    if (CClient::instance()->playback()->search()->searchRunning()) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
 }
 
 QModelIndex CPlaybackOption::sourceIndex(const QModelIndex& viewIndex) const {
@@ -256,9 +290,11 @@ void CPlaybackOption::onRecordTypeChanged(int) {
 void CPlaybackOption::applyButtonRules() {
     const int type = typeBox->currentIndex() < 0 ? 0 : recordTypeCode();
     const ActionButtons b = actionButtons(sourceCode(), type, MultyCheck->isChecked());
-    searchButton->setEnabled(b.search);
+    // One record search at a time: its actions wait while one works.
+    const bool searching = CClient::instance()->playback()->search()->searchRunning();
+    searchButton->setEnabled(b.search && !searching);
     playByTimeButton->setEnabled(b.playByTime);
-    downloadByTimeButton->setEnabled(b.downloadByTime);
+    downloadByTimeButton->setEnabled(b.downloadByTime && !searching);
     if (searchPathButton) {
         searchPathButton->setEnabled(b.searchPath);
     }

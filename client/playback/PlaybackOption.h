@@ -5,8 +5,12 @@
 #include <QFrame>
 #include <QList>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QStringList>
 
+#include <optional>
+
+#include "client/controller/playback/RecordSearch.h"
 #include "client/playback/PlaybackRules.h"
 #include "ui_CPlaybackOption.h"
 
@@ -16,7 +20,10 @@ class CMyTabWidget;
 // four in multi-channel mode), the source, record type, day and time window, and the four
 // actions: search record files, play by time, download by time, search the devices' track.
 // It asks the controller for what the controller answers itself and hands the rest to the
-// playback page through its signals. GUI thread.
+// playback page through its signals. A search and the check before a download by time wait for
+// the server off the GUI thread: while the record search works (also a page turn of the result
+// list) the form shows a busy pointer with Search and Download by time off, and it signals
+// searched / downloadByTime once the answer came. GUI thread.
 class CPlaybackOption : public QFrame, public Ui::CPlaybackOption {
     Q_OBJECT
 public:
@@ -59,8 +66,30 @@ private:
     void setTexts();
     QModelIndex sourceIndex(const QModelIndex& viewIndex) const;
 
+    // The record search works or is answered: the buttons and pointer follow; an answer to
+    // this form's own search or check goes on as its signal.
+    void showWorking();
+    void onSearchAnswered(CRecordSearch::SearchCall call, int result);
+
+    // A search by file or download by time of this form awaiting its answer.
+    struct PendingSearch {
+        QDate day;
+        int source = 0;
+        int recordType = 0;
+        QStringList texts;
+    };
+    struct PendingDownload {
+        QPersistentModelIndex channel;  // follows a change of the device model meanwhile
+        QDateTime begin;
+        QDateTime end;
+        int source = 0;
+        int recordType = 0;
+    };
+
     playbackrules::ChannelSelection m_selection;
     QList<QModelIndex> m_emitted;  // the list handed out by reference with the last signal
+    std::optional<PendingSearch> m_pendingSearch;
+    std::optional<PendingDownload> m_pendingDownload;
 };
 
 // The fixed-width frame on the playback page's left that holds the search form, the result

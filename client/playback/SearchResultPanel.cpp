@@ -2,7 +2,6 @@
 
 #include "client/playback/SearchResultPanel.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
@@ -10,17 +9,13 @@
 #include <QPainter>
 
 #include "client/controller/Client.h"
+#include "client/controller/playback/Playback.h"
+#include "client/controller/playback/RecordSearch.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/playback/RecordSelection.h"
 #include "ui_CSearchResultPanel.h"
 
 namespace {
-
-// Shows the wait cursor for the life of the object.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 void setUpHeader(QHeaderView* header) {
     header->setStretchLastSection(true);
@@ -56,6 +51,16 @@ CSearchResultPanel::CSearchResultPanel(QWidget* parent)
 
     connect(m_ui->m_btnPagePre, &QToolButton::clicked, this, &CSearchResultPanel::onPagePre);
     connect(m_ui->m_btnPageNxt, &QToolButton::clicked, this, &CSearchResultPanel::onPageNext);
+    // A page turn's answer replaced the rows (a turn without a further page asks nothing).
+    CRecordSearch* search = CClient::instance()->playback()->search();
+    connect(search, &CRecordSearch::searchStarted, this, &CSearchResultPanel::showWorking);
+    connect(search, &CRecordSearch::searchAnswered, this, [this](CRecordSearch::SearchCall call) {
+        showWorking();
+        if (call == CRecordSearch::SearchCall::NextPage ||
+            call == CRecordSearch::SearchCall::PreviousPage) {
+            emit pageChanged();
+        }
+    });
 
     m_ui->label_2->setText(uiText("Playback.QueryChannel"));
     m_ui->label_3->setText(uiText("Playback.QueryTime"));
@@ -92,36 +97,22 @@ QToolButton* CSearchResultPanel::nextPageButton() const {
     return m_ui->m_btnPageNxt;
 }
 
-bool CSearchResultPanel::turnPage(const std::function<void()>& query) {
-    // Without a further page the controller leaves the rows (and their ticks) as they are; the
-    // picks then stay too.
-    QAbstractItemModel* rows = CClient::instance()->resultModel();
-    bool replaced = false;
-    const auto mark = [&replaced] { replaced = true; };
-    const QMetaObject::Connection watches[] = {
-        connect(rows, &QAbstractItemModel::rowsRemoved, this, mark),
-        connect(rows, &QAbstractItemModel::rowsInserted, this, mark),
-        connect(rows, &QAbstractItemModel::modelReset, this, mark),
-    };
-    {
-        WaitCursor wait;
-        query();
-    }
-    for (const QMetaObject::Connection& watch : watches) {
-        disconnect(watch);
-    }
-    return replaced;
-}
-
 void CSearchResultPanel::onPagePre() {
-    if (turnPage([] { CClient::instance()->queryPrevPage(); })) {
-        emit pageChanged();
-    }
+    CClient::instance()->playback()->search()->startPrevPage();
 }
 
 void CSearchResultPanel::onPageNext() {
-    if (turnPage([] { CClient::instance()->queryNextPage(); })) {
-        emit pageChanged();
+    CClient::instance()->playback()->search()->startNextPage();
+}
+
+void CSearchResultPanel::showWorking() {
+    const bool working = CClient::instance()->playback()->search()->searchRunning();
+    m_ui->m_btnPagePre->setEnabled(!working);
+    m_ui->m_btnPageNxt->setEnabled(!working);
+    if (working) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
     }
 }
 

@@ -23,7 +23,8 @@ public:
 };
 
 // The result list of the last search by file, a page at a time, with a tick box per record;
-// the model is the controller's. GUI thread.
+// the model is the controller's. A page turn waits for the server off the GUI thread: while the
+// record search works the panel shows a busy pointer with its page buttons off. GUI thread.
 class CSearchResultPanel : public QFrame {
     Q_OBJECT
 public:
@@ -40,7 +41,7 @@ public:
     QToolButton* nextPageButton() const;
 
 signals:
-    // After a page turn that replaced the rows; not when there was no such page.
+    // After a page turn's answer replaced the rows; not when there was no such page.
     void pageChanged();
 
 public slots:
@@ -48,8 +49,8 @@ public slots:
     void onPageNext();
 
 private:
-    // Runs the controller's page query; true when it replaced the rows of the result table.
-    bool turnPage(const std::function<void()>& query);
+    // The buttons and pointer follow whether the record search works.
+    void showWorking();
 
     Ui::CSearchResultPanel* m_ui;
 };

@@ -258,21 +258,7 @@ void CPlayback::playbackByTime(HWND window, QString channelId, int mode, int sou
     if (mode != 2) {
         return;
     }
-    const int loaded =
-        m_search->loadRecordTimes(channelId, begin, end, source, recordType, info->index);
-    if (loaded < 0) {
-        emit m_client.playBackFiled(window, loaded);
-        return;
-    }
-    startInBackground(
-        window, channelId, source, recordType, {begin, end},
-        [this, channelId, begin, end, source, recordType](CPlayWndInfo* started, int playId) {
-            emit m_client.playTimes(begin, end, started->index);
-            started->pbs.ranges.clear();
-            started->pbs.addRange({begin, end});
-            started->pbs.current = 0;
-            attachPlayback(started, channelId, playId, source, recordType);
-        });
+    loadRangesInBackground(window, channelId, source, recordType, {begin, end});
 }
 
 bool CPlayback::recordingGoesOn(CPlayWndInfo* info) {

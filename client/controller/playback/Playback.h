@@ -43,7 +43,8 @@ public:
     // are fetched through the download queue instead.
     void playbackByFile(HWND window, QString channelId, QList<QPair<QDateTime, QDateTime>> ranges,
                         int, int source, int recordType);
-    // Plays the span (only mode 2 does anything) and loads its record ranges for the time axis.
+    // Plays the span (only mode 2 does anything) after loading its record ranges for the time
+    // axis, both off the GUI thread.
     void playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
                         QDateTime begin, QDateTime end);
     // A by-time playback of the channel in the window; the play id or the SDK's negative code.
@@ -106,6 +107,9 @@ public:
 signals:
     // The start of a playback in the window has its answer (attached to the window, or failed).
     void startAnswered(HWND window);
+    // The record ranges of a play by time in the window were read (recordTimes emitted for the
+    // row of that index, the search's last ranges are theirs), before its start is asked.
+    void rangesLoaded(HWND window, int windowIndex);
 
 public:
     // The playback state lock (recursive). Wherever it and the download-list lock are held,
@@ -138,6 +142,11 @@ private:
                            const QPair<QDateTime, QDateTime>& span, StartedPlay started);
     void startAnswer(HWND window, quint64 start, const QString& channelId, int result,
                      const StartedPlay& started);
+    // Reads the span's record ranges for the window's time axis off the GUI thread, the window
+    // starting meanwhile (isStarting), then starts the span's playback there; a window closed
+    // or given another start meanwhile gets neither.
+    void loadRangesInBackground(HWND window, const QString& channelId, int source, int recordType,
+                                const QPair<QDateTime, QDateTime>& span);
 
     CClient& m_client;
     CClientPrivate* const& m_notices;

@@ -1,8 +1,10 @@
-// The playback part's starts off the GUI thread: the SDK waits for the media server's answer on
-// a worker, and the answer goes to the window that still wants it, or its play is stopped.
+// The playback part's starts off the GUI thread: the SDK waits for the media server's answer (and
+// a play by time first for its record ranges) on a worker, and the answer goes to the window
+// that still wants it, or its play is stopped.
 
 #include <QMutexLocker>
 
+#include <optional>
 #include <string>
 
 #include "client/controller/Client.h"
@@ -79,6 +81,45 @@ void CPlayback::startAnswer(HWND window, quint64 start, const QString& channelId
     if (result >= 1 && endedEarly) {
         onPlayBackFiled(result, earlyEnd < 0 ? earlyEnd : 0);
     }
+}
+
+void CPlayback::loadRangesInBackground(HWND window, const QString& channelId, int source,
+                                       int recordType, const TimeRange& span) {
+    const std::optional<recordqueries::Span> asked =
+        m_search->rangesSpan(channelId, span.first, span.second, source, recordType);
+    if (!asked) {
+        emit m_client.playBackFiled(window, -1);
+        return;
+    }
+    const quint64 load = m_nextStart++;
+    m_startingIn.insert(window, load);
+    CServerCalls::run(
+        this, callKind("record ranges ", load).c_str(),
+        [asked = *asked] { return recordqueries::queryRanges(asked); },
+        [this, window, load, channelId, span, source,
+         recordType](const recordqueries::RangesRead& read) {
+            CPlayWndInfo* info = CPlayWndManager::instance()->playbackWindows().value(window);
+            if (m_startingIn.value(window) != load || !info) {
+                return;  // closed, or given another start
+            }
+            m_startingIn.remove(window);
+            QMutexLocker lock(&m_stateLock);
+            const int loaded = m_search->showRanges(read, info->index);
+            emit rangesLoaded(window, info->index);
+            if (loaded < 0) {
+                emit m_client.playBackFiled(window, loaded);
+                return;
+            }
+            startInBackground(
+                window, channelId, source, recordType, span,
+                [this, channelId, span, source, recordType](CPlayWndInfo* started, int playId) {
+                    emit m_client.playTimes(span.first, span.second, started->index);
+                    started->pbs.ranges.clear();
+                    started->pbs.addRange(span);
+                    started->pbs.current = 0;
+                    attachPlayback(started, channelId, playId, source, recordType);
+                });
+        });
 }
 
 bool CPlayback::keepEarlyEnd(int handle, int percent) {

@@ -1,16 +1,15 @@
 // The record search of the playback page: a channel's records listed page by page, the check
 // of a span before its download, the record ranges of the time axis, and the texts of a failed
-// search. GUI thread.
+// search; the queries themselves are RecordQueries'. GUI thread.
 #include "client/controller/playback/RecordSearch.h"
 #include "client/controller/ClientCodes.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <cstring>
-#include <limits>
+#include <utility>
 
 #include "client/controller/ResultTexts.h"
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/ErrorMessager.h"
@@ -86,27 +85,8 @@ QByteArray recordKey(const P_Client_RecordFileInfo& entry) {
 
 namespace {
 
-using Entries = std::vector<P_Client_RecordFileInfo>;
-
-// Queries asked for one page at most (a span is halved while its answer is full).
-constexpr int kMaxPageQueries = 256;
-
-// The entries of an open query, which it closes. The reading ends at the first answer that is
-// no entry: 0 at the end, or a negative code (a query the SDK no longer holds).
-Entries readAnswer(int handle, const CRecordSearch::NextRecord& next) {
-    Entries entries;
-    P_Client_RecordFileInfo entry{};
-    while (next(handle, &entry) > 0) {
-        entries.push_back(entry);
-    }
-    P_Client_CloseQueryRecord(handle);
-    return entries;
-}
-
-// Records of one pass of the time-axis loading; a pass that fills it asks for more.
-constexpr int kRecordTimesPass = 64;
-// Passes of one loading at most (a server that keeps answering full passes is cut off).
-constexpr int kMaxRecordTimesPasses = 1024;
+// The kind of the search's server calls: one runs at a time.
+constexpr char kSearchCall[] = "record search";
 
 void showModelError() {
     showModalBox(ModalBoxKind::Critical, uiText("System.Prompt"),
@@ -117,79 +97,6 @@ QStandardItem* centred(const QString& text) {
     auto* item = new QStandardItem(text);
     item->setTextAlignment(Qt::AlignCenter);
     return item;
-}
-
-// Query handle of the span (0 or more) or the SDK's negative code.
-int sendQuery(const QString& channelId, int source, int recordType, const QDateTime& begin,
-              const QDateTime& end, bool visitor) {
-    P_Client_QueryRecordParam request{};
-    const QByteArray id = toGb18030(channelId);
-    std::strncpy(request.channelId, id.constData(), sizeof request.channelId - 1);
-    request.source = source;
-    request.recordType = recordType;
-    request.start = toSdkTime(begin);
-    request.end = toSdkTime(end);
-    request.direct = visitor ? 1 : 0;
-    return P_Client_QueryRecord(&request);
-}
-
-// A span of a channel's records as asked, and what is known of it already.
-struct RecordSpan {
-    QString channelId;
-    int source = 0;
-    int recordType = 0;
-    bool visitor = false;
-    QDateTime begin;
-    QDateTime end;
-    int answerSize = 0;  // records an answer holds at most (a full one may be cut)
-    const QHash<QByteArray, QDateTime>* known = nullptr;  // records to leave out
-    const CRecordSearch::NextRecord* next = nullptr;      // reads an answer's entries
-};
-
-// The records of the span, complete up to *completeTo: an answer in storage order that is full
-// is cut anywhere, so narrower spans are asked until each answer is whole, and further spans
-// until more than `wanted` records are known. `first` is the answer of the whole span. Appends
-// to `found` (each record once, none of span.known); 0, or a query's negative code.
-int gatherRecords(const RecordSpan& span, int wanted, Entries first, Entries& found,
-                  QDateTime* completeTo) {
-    QSet<QByteArray> taken;
-    const auto take = [&](const Entries& answer) {
-        for (const P_Client_RecordFileInfo& entry : answer) {
-            const QByteArray key = recordsearch::recordKey(entry);
-            if (!taken.contains(key) && !(span.known && span.known->contains(key))) {
-                taken.insert(key);
-                found.push_back(entry);
-            }
-        }
-    };
-    QDateTime from = span.begin;
-    qint64 seconds = from.secsTo(span.end);
-    Entries answer = std::move(first);
-    bool asked = true;  // `answer` is the answer of [from, from + seconds]
-    int queries = 0;
-    while (from < span.end && static_cast<int>(found.size()) <= wanted) {
-        if (!asked) {
-            if (++queries > kMaxPageQueries) {
-                break;
-            }
-            const int handle = sendQuery(span.channelId, span.source, span.recordType, from,
-                                         from.addSecs(seconds), span.visitor);
-            if (handle < 0 && handle != P_CLIENT_ERR_NOTHING_FOUND) {
-                return handle;
-            }
-            answer = handle < 0 ? Entries() : readAnswer(handle, *span.next);
-        }
-        asked = false;
-        if (static_cast<int>(answer.size()) >= span.answerSize && seconds > 1) {
-            seconds /= 2;  // cut somewhere: ask for the first half
-            continue;
-        }
-        take(answer);
-        from = from.addSecs(seconds);
-        seconds = std::min(seconds * 2, from.secsTo(span.end));
-    }
-    *completeTo = std::min(from, span.end);
-    return 0;
 }
 
 }  // namespace
@@ -219,58 +126,23 @@ void CRecordSearch::clearQueriedRanges() {
     m_state.queriedRanges.clear();
 }
 
-int CRecordSearch::listRecordPage(int handle) {
+recordqueries::Span CRecordSearch::span(const QString& channelId, int source, int recordType,
+                                        const QDateTime& begin, const QDateTime& end) const {
+    return recordqueries::Span{channelId, source, recordType,  m_settings.visitor,
+                               begin,     end,    m_nextRecord};
+}
+
+int CRecordSearch::listPage(const recordqueries::PageRead& read) {
     RecordSearchState& s = m_state;
-    const int size = recordsearch::pageSize(s.source);
-    Entries answer = readAnswer(handle, m_nextRecord);
-    const int answered = static_cast<int>(answer.size());
-    Entries found;
-    QDateTime completeTo = s.searchEnd;
-    // Overlapping records in a full answer by start: a short one cut off may end under a long
-    // one listed, so the next page begins at the last start, not after the latest end.
-    const QDateTime resume = recordsearch::overlapResume(answer, size, s.pageBegin);
-    if (answered >= size && !recordsearch::inStartOrder(answer)) {
-        // A full answer in the platform's storage order: what it left out may lie anywhere in
-        // the span, also before the latest end listed.
-        const RecordSpan span{s.channelId, s.source, s.recordType,  m_settings.visitor, s.pageBegin,
-                              s.searchEnd, size,     &s.pageListed, &m_nextRecord};
-        if (const int code = gatherRecords(span, size, std::move(answer), found, &completeTo)) {
-            return code;
-        }
-    } else {
-        found = std::move(answer);
+    if (read.code < 0) {
+        return read.code;
     }
-    // Records listed on the pages before, answered again because they reach into this one.
-    found.erase(std::remove_if(found.begin(), found.end(),
-                               [&](const P_Client_RecordFileInfo& entry) {
-                                   return s.pageListed.contains(recordsearch::recordKey(entry));
-                               }),
-                found.end());
-    // A platform answers in its storage order: the page is listed by time.
-    recordsearch::sortByStart(found);
-    // More than a page known: the next begins at the first left out.
-    const bool more = static_cast<int>(found.size()) > size;
-    if (more) {
-        s.nextBegin = fromSdkTime(found[static_cast<size_t>(size)].start);
-        found.resize(static_cast<size_t>(size));
-    }
-    s.page = found;
-    QDateTime lastEnd;
+    s.page = read.page;
+    s.nextBegin = read.nextBegin;
     int count = 0;
     for (const P_Client_RecordFileInfo& listed : s.page) {
         addRecordRow(s.channelId, &listed, count++);
-        const QDateTime end = fromSdkTime(listed.end);
-        lastEnd = qMax(lastEnd, end);
-        s.queriedRanges.append({fromSdkTime(listed.start), end});
-    }
-    if (!more) {
-        // Queries of the page that ran out before the search end leave the rest to the next;
-        // a full answer (records listed before left out) may have more after its last end.
-        s.nextBegin =
-            completeTo < s.searchEnd
-                ? completeTo
-                : recordsearch::nextPageBegin(std::max(count, answered), s.source,
-                                              resume.isNull() ? lastEnd : resume, s.searchEnd);
+        s.queriedRanges.append({fromSdkTime(listed.start), fromSdkTime(listed.end)});
     }
     rememberListed();
     return count;
@@ -328,40 +200,63 @@ int CRecordSearch::failSearch() {
     return -1;
 }
 
-int CRecordSearch::queryRecordByFile(const QList<QModelIndex>& channels, const QDateTime& begin,
-                                     const QDateTime& end, int source, int recordType) {
-    RecordSearchState& s = m_state;
-    reset();
-    s.clearPaging();
-    int listed = 0;
-    // Every failure, also one of a channel after the first, ends the search whole: no rows and
-    // no pages of the first channel are left for Next, Play or Download to act on.
-    for (int i = 0; i < channels.size(); ++i) {
-        const QModelIndex& index = channels.at(i);
+bool CRecordSearch::searchRunning() const {
+    return CServerCalls::isRunning(this, kSearchCall);
+}
+
+template <typename Job, typename Answer>
+CRecordSearch::SearchStart CRecordSearch::startSearch(SearchCall call, Job job, Answer answer) {
+    CServerCalls::run(this, kSearchCall, std::move(job),
+                      [this, call, answer = std::move(answer)](const auto& read) {
+                          const int result = answer(read);
+                          emit searchAnswered(call, result);
+                      });
+    emit searchStarted(call);
+    return SearchStart::Started;
+}
+
+std::optional<CRecordSearch::ByFileAsk> CRecordSearch::askByFile(const QList<QModelIndex>& channels,
+                                                                 const QDateTime& begin,
+                                                                 const QDateTime& end, int source,
+                                                                 int recordType) {
+    // Every channel that cannot be searched ends the search before anything is asked: no rows
+    // and no pages are left for Next, Play or Download to act on.
+    ByFileAsk ask;
+    for (const QModelIndex& index : channels) {
         if (!index.isValid()) {
+            failSearch();
             showModelError();
-            return failSearch();
+            return std::nullopt;
         }
         const QString treeId = index.data(itemrole::NodeId).toString();
         const QString id = treeId.isEmpty() ? QString() : searchChannelId(treeId);
         if (id.isEmpty()) {
-            return failSearch();
+            failSearch();
+            return std::nullopt;
         }
-        const int handle = sendQuery(id, source, recordType, begin, end, m_settings.visitor);
-        if (handle < 0) {
-            showQueryError(handle, getDeviceChannelName(id));
-            return failSearch();
-        }
-        if (i > 0) {
-            P_Client_CloseQueryRecord(handle);
-            continue;
-        }
-        s.channelId = id;
-        s.source = source;
-        s.recordType = recordType;
-        s.pageBegin = begin;
-        s.searchEnd = end;
-        listed = listRecordPage(handle);
+        ask.ids << id;
+    }
+    ask.first.span = span(ask.ids.value(0), source, recordType, begin, end);
+    return ask;
+}
+
+int CRecordSearch::answerByFile(const ByFileAsk& ask, const recordqueries::ChannelsRead& read) {
+    RecordSearchState& s = m_state;
+    // Every failure, also one of a channel after the first, ends the search whole.
+    failSearch();
+    if (read.failedChannel >= 0) {
+        showQueryError(read.code, getDeviceChannelName(ask.ids.at(read.failedChannel)));
+        return -1;
+    }
+    int listed = 0;
+    if (!ask.ids.isEmpty()) {
+        const recordqueries::Span& first = ask.first.span;
+        s.channelId = first.channelId;
+        s.source = first.source;
+        s.recordType = first.recordType;
+        s.pageBegin = first.begin;
+        s.searchEnd = first.end;
+        listed = listPage(read.first);
         if (listed < 0) {
             return failSearch();
         }
@@ -373,11 +268,42 @@ int CRecordSearch::queryRecordByFile(const QList<QModelIndex>& channels, const Q
     return listed - 1;
 }
 
-int CRecordSearch::queryNextPage() {
-    RecordSearchState& s = m_state;
-    if (s.channelId.isEmpty() || s.nextBegin.isNull()) {
-        return -1;
+int CRecordSearch::queryRecordByFile(const QList<QModelIndex>& channels, const QDateTime& begin,
+                                     const QDateTime& end, int source, int recordType) {
+    const std::optional<ByFileAsk> ask = askByFile(channels, begin, end, source, recordType);
+    return ask ? answerByFile(*ask, recordqueries::queryChannels(ask->ids, ask->first)) : -1;
+}
+
+CRecordSearch::SearchStart CRecordSearch::startQueryRecordByFile(const QList<QModelIndex>& channels,
+                                                                 const QDateTime& begin,
+                                                                 const QDateTime& end, int source,
+                                                                 int recordType) {
+    if (searchRunning()) {
+        return SearchStart::Running;
     }
+    std::optional<ByFileAsk> ask = askByFile(channels, begin, end, source, recordType);
+    if (!ask) {
+        return SearchStart::NothingAsked;
+    }
+    return startSearch(
+        SearchCall::ByFile,
+        [ask = *ask] { return recordqueries::queryChannels(ask.ids, ask.first); },
+        [this, ask = *ask](const recordqueries::ChannelsRead& read) {
+            return answerByFile(ask, read);
+        });
+}
+
+std::optional<recordqueries::PageQuery> CRecordSearch::askNextPage() const {
+    const RecordSearchState& s = m_state;
+    if (s.channelId.isEmpty() || s.nextBegin.isNull()) {
+        return std::nullopt;
+    }
+    return recordqueries::PageQuery{
+        span(s.channelId, s.source, s.recordType, s.nextBegin, s.searchEnd), s.nextListed};
+}
+
+int CRecordSearch::answerNextPage(const recordqueries::PageRead& read) {
+    RecordSearchState& s = m_state;
     reset();
     // A page whose query failed is asked for again: its begin is stacked once, so that
     // Previous then goes back to the page before it, not to it.
@@ -387,29 +313,58 @@ int CRecordSearch::queryNextPage() {
     }
     s.pageBegin = s.nextBegin;
     s.pageListed = s.nextListed;
-    const int listed = listPageShown();
+    const int listed = listPage(read);
     s.retryPage = listed < 0;
     return listed;
 }
 
-int CRecordSearch::queryPrevPage() {
+int CRecordSearch::queryNextPage() {
+    const std::optional<recordqueries::PageQuery> query = askNextPage();
+    return query ? answerNextPage(recordqueries::queryPage(*query)) : -1;
+}
+
+CRecordSearch::SearchStart CRecordSearch::startNextPage() {
+    if (searchRunning()) {
+        return SearchStart::Running;
+    }
+    const std::optional<recordqueries::PageQuery> query = askNextPage();
+    if (!query) {
+        return SearchStart::NothingAsked;
+    }
+    return startSearch(
+        SearchCall::NextPage, [query = *query] { return recordqueries::queryPage(query); },
+        [this](const recordqueries::PageRead& read) { return answerNextPage(read); });
+}
+
+std::optional<recordqueries::PageQuery> CRecordSearch::askPrevPage() {
     RecordSearchState& s = m_state;
     if (s.channelId.isEmpty() || s.previousBegins.isEmpty()) {
-        return 0;
+        return std::nullopt;
     }
+    if (s.previousBegins.top().isNull()) {
+        s.previousBegins.pop();
+        if (!s.previousListed.isEmpty()) {
+            s.previousListed.pop();
+        }
+        return std::nullopt;
+    }
+    return recordqueries::PageQuery{
+        span(s.channelId, s.source, s.recordType, s.previousBegins.top(), s.searchEnd),
+        s.previousListed.isEmpty() ? QHash<QByteArray, QDateTime>() : s.previousListed.top()};
+}
+
+int CRecordSearch::answerPrevPage(const recordqueries::PageRead& read) {
+    RecordSearchState& s = m_state;
     const QDateTime begin = s.previousBegins.pop();
     const QHash<QByteArray, QDateTime> listed =
         s.previousListed.isEmpty() ? QHash<QByteArray, QDateTime>() : s.previousListed.pop();
-    if (begin.isNull()) {
-        return 0;
-    }
     const QDateTime left = s.pageBegin;
     const QHash<QByteArray, QDateTime> leftListed = s.pageListed;
     s.pageBegin = begin;
     s.pageListed = listed;
     s.retryPage = false;
     reset();
-    const int count = listPageShown();
+    const int count = listPage(read);
     if (count < 0) {
         // The page it came from stays the next one: Next goes back to it, not past it.
         s.nextBegin = left;
@@ -418,96 +373,109 @@ int CRecordSearch::queryPrevPage() {
     return count;
 }
 
-int CRecordSearch::listPageShown() {
-    RecordSearchState& s = m_state;
-    const int handle = sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd,
-                                 m_settings.visitor);
-    return handle < 0 ? handle : listRecordPage(handle);
+int CRecordSearch::queryPrevPage() {
+    const std::optional<recordqueries::PageQuery> query = askPrevPage();
+    return query ? answerPrevPage(recordqueries::queryPage(*query)) : 0;
 }
 
-int CRecordSearch::checkRecordByTime(const QModelIndex& channel, const QDateTime& begin,
-                                     const QDateTime& end, int source, int recordType) {
-    // The table is emptied: the search shown before has no pages left.
-    reset();
-    m_state.clearPaging();
+CRecordSearch::SearchStart CRecordSearch::startPrevPage() {
+    if (searchRunning()) {
+        return SearchStart::Running;
+    }
+    const std::optional<recordqueries::PageQuery> query = askPrevPage();
+    if (!query) {
+        return SearchStart::NothingAsked;
+    }
+    return startSearch(
+        SearchCall::PreviousPage, [query = *query] { return recordqueries::queryPage(query); },
+        [this](const recordqueries::PageRead& read) { return answerPrevPage(read); });
+}
+
+std::optional<recordqueries::Span> CRecordSearch::askCheck(const QModelIndex& channel,
+                                                           const QDateTime& begin,
+                                                           const QDateTime& end, int source,
+                                                           int recordType) {
     if (!channel.isValid()) {
+        failSearch();
         showModelError();
-        return -1;
+        return std::nullopt;
     }
     const QString treeId = channel.data(itemrole::NodeId).toString();
     const QString id = treeId.isEmpty() ? QString() : searchChannelId(treeId);
     if (id.isEmpty()) {
+        failSearch();
+        return std::nullopt;
+    }
+    return span(id, source, recordType, begin, end);
+}
+
+int CRecordSearch::answerCheck(const recordqueries::Span& asked, int code) {
+    // The table is emptied: the search shown before has no pages left.
+    failSearch();
+    if (code < 0) {
+        showQueryError(code, getDeviceChannelName(asked.channelId));
         return -1;
     }
-    m_state.channelId = id;
-    const int handle = sendQuery(id, source, recordType, begin, end, m_settings.visitor);
-    if (handle < 0) {
-        showQueryError(handle, getDeviceChannelName(id));
-        return failSearch();
-    }
-    P_Client_CloseQueryRecord(handle);
+    m_state.channelId = asked.channelId;
     return 0;
+}
+
+int CRecordSearch::checkRecordByTime(const QModelIndex& channel, const QDateTime& begin,
+                                     const QDateTime& end, int source, int recordType) {
+    const std::optional<recordqueries::Span> asked =
+        askCheck(channel, begin, end, source, recordType);
+    return asked ? answerCheck(*asked, recordqueries::checkSpan(*asked)) : -1;
+}
+
+CRecordSearch::SearchStart CRecordSearch::startCheckRecordByTime(const QModelIndex& channel,
+                                                                 const QDateTime& begin,
+                                                                 const QDateTime& end, int source,
+                                                                 int recordType) {
+    if (searchRunning()) {
+        return SearchStart::Running;
+    }
+    const std::optional<recordqueries::Span> asked =
+        askCheck(channel, begin, end, source, recordType);
+    if (!asked) {
+        return SearchStart::NothingAsked;
+    }
+    return startSearch(
+        SearchCall::Check, [asked = *asked] { return recordqueries::checkSpan(asked); },
+        [this, asked = *asked](int code) { return answerCheck(asked, code); });
+}
+
+std::optional<recordqueries::Span> CRecordSearch::rangesSpan(const QString& channelId,
+                                                             const QDateTime& begin,
+                                                             const QDateTime& end, int source,
+                                                             int recordType) {
+    // The result list and its pages stay as they are: only the ranges read are new.
+    m_state.queriedRanges.clear();
+    const QString id = channelId.isEmpty() ? QString() : searchChannelId(channelId);
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    return span(id, source, recordType, begin, end);
+}
+
+int CRecordSearch::showRanges(const recordqueries::RangesRead& read, int windowIndex) {
+    m_state.queriedRanges.clear();
+    for (const P_Client_RecordFileInfo& entry : read.records) {
+        m_state.queriedRanges.append({fromSdkTime(entry.start), fromSdkTime(entry.end)});
+    }
+    // A copy: a receiver may start another query.
+    const QVector<QPair<QDateTime, QDateTime>> ranges = m_state.queriedRanges;
+    for (const auto& range : ranges) {
+        emit recordTimes(range.first, range.second, windowIndex);
+    }
+    return read.result;
 }
 
 int CRecordSearch::loadRecordTimes(const QString& channelId, const QDateTime& begin,
                                    const QDateTime& end, int source, int recordType,
                                    int windowIndex) {
-    // The result list and its pages stay as they are: only the ranges read are new.
-    m_state.queriedRanges.clear();
-    const QString id = channelId.isEmpty() ? QString() : searchChannelId(channelId);
-    if (id.isEmpty()) {
-        return -1;
-    }
-    int total = 0;
-    QHash<QByteArray, QDateTime> emitted;
-    const auto show = [&](const P_Client_RecordFileInfo& entry) {
-        const QDateTime entryBegin = fromSdkTime(entry.start);
-        const QDateTime entryEnd = fromSdkTime(entry.end);
-        emitted.insert(recordsearch::recordKey(entry), entryEnd);
-        m_state.queriedRanges.append({entryBegin, entryEnd});
-        emit recordTimes(entryBegin, entryEnd, windowIndex);
-        ++total;
-    };
-    QDateTime passBegin = begin;
-    for (int pass = 0; pass < kMaxRecordTimesPasses; ++pass) {
-        const int handle = sendQuery(id, source, recordType, passBegin, end, m_settings.visitor);
-        if (handle < 0) {
-            return total == 0 ? handle : total - 1;
-        }
-        Entries answer = readAnswer(handle, m_nextRecord);
-        if (static_cast<int>(answer.size()) >= kRecordTimesPass &&
-            !recordsearch::inStartOrder(answer)) {
-            // A full pass in the platform's storage order may leave out records anywhere in
-            // its span: the rest of the span is read in spans whose answers are whole.
-            const RecordSpan span{id,  source,           recordType, m_settings.visitor, passBegin,
-                                  end, kRecordTimesPass, &emitted,   &m_nextRecord};
-            Entries found;
-            QDateTime completeTo;
-            const int code = gatherRecords(span, std::numeric_limits<int>::max(), std::move(answer),
-                                           found, &completeTo);
-            std::for_each(found.begin(), found.end(), show);
-            return code != 0 && total == 0 ? code : total - 1;
-        }
-        // Overlapping records: the next pass begins at the last start, else after the latest end.
-        const QDateTime resume = recordsearch::overlapResume(answer, kRecordTimesPass, passBegin);
-        QDateTime next = resume;
-        const int before = total;
-        const QHash<QByteArray, QDateTime> shownBefore = emitted;  // answered again: shown once
-        for (const P_Client_RecordFileInfo& entry : answer) {
-            next = resume.isNull() ? qMax(next, fromSdkTime(entry.end)) : resume;
-            if (!shownBefore.contains(recordsearch::recordKey(entry))) {
-                show(entry);
-            }
-        }
-        // A further pass only after a full one, and only when it moves forward: a server that
-        // answers records ending at the pass's begin would otherwise be asked forever.
-        if (total == before || static_cast<int>(answer.size()) < kRecordTimesPass ||
-            !(next > passBegin)) {
-            break;
-        }
-        passBegin = next;
-    }
-    return total - 1;
+    const std::optional<recordqueries::Span> asked =
+        rangesSpan(channelId, begin, end, source, recordType);
+    return asked ? showRanges(recordqueries::queryRanges(*asked), windowIndex) : -1;
 }
 
 void CRecordSearch::emitRecordTimes(int windowIndex) {

@@ -12,10 +12,12 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/controller/playback/RecordQueries.h"
 #include "client/foundation/ItemRoles.h"
 
 struct LocalSettings;
@@ -99,10 +101,24 @@ QByteArray recordKey(const P_Client_RecordFileInfo& entry);
 // result model, the check of a span before its download, the record ranges of a time axis, and
 // the texts of a failed search. Owned by CClient, which forwards its record-search methods here.
 // GUI thread.
+//
+// The queries wait for the server. The pages start them with the start… methods: the whole
+// loop of queries runs off the GUI thread (CServerCalls, this part the receiver), one search
+// call at a time (searchRunning()); searchStarted() and searchAnswered() tell the pages, which
+// show that the search works meanwhile. The methods that return a result run the same queries
+// on the calling thread and return when they are answered.
 class CRecordSearch : public QObject {
     Q_OBJECT
 
 public:
+    enum class SearchCall { ByFile, NextPage, PreviousPage, Check };
+    Q_ENUM(SearchCall)
+    enum class SearchStart {
+        Started,       // searchAnswered() brings the result
+        Running,       // a search call runs already: nothing was started
+        NothingAsked,  // nothing for the server: the search failed at once (told), or no page
+    };
+
     // The settings say whether queries go as a visitor (direct to the device).
     explicit CRecordSearch(const LocalSettings& settings, QObject* parent = nullptr);
 
@@ -117,10 +133,26 @@ public:
     // 0 when the span of the channel can be searched, else -1 (with its text shown).
     int checkRecordByTime(const QModelIndex& channel, const QDateTime& begin, const QDateTime& end,
                           int source, int recordType);
+    // The same off the GUI thread: searchAnswered() brings what the call above returns.
+    SearchStart startQueryRecordByFile(const QList<QModelIndex>& channels, const QDateTime& begin,
+                                       const QDateTime& end, int source, int recordType);
+    SearchStart startNextPage();
+    SearchStart startPrevPage();
+    SearchStart startCheckRecordByTime(const QModelIndex& channel, const QDateTime& begin,
+                                       const QDateTime& end, int source, int recordType);
+    // A search call started above waits for the server.
+    bool searchRunning() const;
+
     // Emits recordTimes for every record of the span; their number minus one, or the code of
     // the first failing query.
     int loadRecordTimes(const QString& channelId, const QDateTime& begin, const QDateTime& end,
                         int source, int recordType, int windowIndex);
+    // loadRecordTimes in two halves, for a caller that runs the queries elsewhere: the span
+    // asked (the ranges read before are forgotten; none for an unknown channel), and the
+    // answer shown (recordTimes emitted, the ranges kept), returning loadRecordTimes' result.
+    std::optional<recordqueries::Span> rangesSpan(const QString& channelId, const QDateTime& begin,
+                                                  const QDateTime& end, int source, int recordType);
+    int showRanges(const recordqueries::RangesRead& read, int windowIndex);
     void emitRecordTimes(int windowIndex);
     // Emits playTimes for every record range the last record query read (the page listed, or
     // the ranges loaded for a time axis), in the order read.
@@ -131,8 +163,9 @@ public:
     void clearQueriedRanges();
     void showQueryError(int code, const QString& channelName);
     // Reads the next entry of an open query: 1 with the entry, 0 at the end, or a negative
-    // code. P_Client_GetNextRecord unless a test gives another.
-    using NextRecord = std::function<int(int handle, P_Client_RecordFileInfo* entry)>;
+    // code. P_Client_GetNextRecord unless a test gives another; the queries started off the
+    // GUI thread call it on their worker.
+    using NextRecord = recordqueries::NextRecord;
     void setNextRecord(NextRecord next) { m_nextRecord = std::move(next); }
     bool addRecordRow(const QString& channelId, const P_Client_RecordFileInfo* entry, int row);
     QStandardItemModel* model() { return &m_state.model; }
@@ -141,16 +174,39 @@ signals:
     // A record range of the window with that index, for its time axis.
     void recordTimes(QDateTime begin, QDateTime end, int windowIndex);
     void playTimes(QDateTime begin, QDateTime end, int windowIndex);
+    // A search call went to the server / came back with its result (the model and the paging
+    // show it already).
+    void searchStarted(CRecordSearch::SearchCall call);
+    void searchAnswered(CRecordSearch::SearchCall call, int result);
 
 private:
+    // A search by file as asked: the channels' ids as searched, and the first one's page.
+    struct ByFileAsk {
+        QStringList ids;
+        recordqueries::PageQuery first;
+    };
+
     // A tree id as searched: a single-node device gives its channel 0.
     QString searchChannelId(const QString& id) const;
-    // Lists the page that begins at the state's page begin from the open query of it (closed
-    // here); the number listed, or a further query's negative code.
-    int listRecordPage(int handle);
-    // Queries the page shown (pageBegin to the search end) and lists it: its count, or the
-    // query's negative code.
-    int listPageShown();
+    recordqueries::Span span(const QString& channelId, int source, int recordType,
+                             const QDateTime& begin, const QDateTime& end) const;
+    // The halves of each search: what to ask (none: nothing for the server, the result -1 /
+    // the page turn's), on the GUI thread, and its answer taken in, returning the result.
+    std::optional<ByFileAsk> askByFile(const QList<QModelIndex>& channels, const QDateTime& begin,
+                                       const QDateTime& end, int source, int recordType);
+    int answerByFile(const ByFileAsk& ask, const recordqueries::ChannelsRead& read);
+    std::optional<recordqueries::PageQuery> askNextPage() const;
+    int answerNextPage(const recordqueries::PageRead& read);
+    std::optional<recordqueries::PageQuery> askPrevPage();
+    int answerPrevPage(const recordqueries::PageRead& read);
+    std::optional<recordqueries::Span> askCheck(const QModelIndex& channel, const QDateTime& begin,
+                                                const QDateTime& end, int source, int recordType);
+    int answerCheck(const recordqueries::Span& asked, int code);
+    template <typename Job, typename Answer>
+    SearchStart startSearch(SearchCall call, Job job, Answer answer);
+    // Lists the page read (its first row the state's page begin): the number listed, or the
+    // read's negative code.
+    int listPage(const recordqueries::PageRead& read);
     // Keeps the keys of the records listed so far that the next page's query answers again.
     void rememberListed();
     // A search that failed: nothing listed, nothing to page; -1.

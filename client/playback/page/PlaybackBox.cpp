@@ -88,6 +88,9 @@ void CPlaybackBox::connectController() {
     connect(c, &CClient::stopPicture, this, &CPlaybackBox::onStopPicture);
     connect(c, &CClient::playbackPlayed, this, &CPlaybackBox::onPlayPlayed);
     connect(c->playback(), &CPlayback::startAnswered, this, &CPlaybackBox::onStartAnswered);
+    // A play by time marks its window's row with the record ranges read for it.
+    connect(c->playback(), &CPlayback::rangesLoaded, this,
+            [](HWND, int windowIndex) { client()->emitPlayTimes(windowIndex); });
     connect(c, &CClient::playBackFiled, this, &CPlaybackBox::onPlayFailed);
     connect(c, qOverload<QDateTime, QDateTime, int>(&CClient::recordTimes), this,
             &CPlaybackBox::updateTimes);
@@ -188,7 +191,6 @@ void CPlaybackBox::playTimeInEach(const QStringList& channelIds, const QDateTime
         client()->playbackByTime(window, id, codeOf(PlayKind::ByTime), source, recordType, begin,
                                  end);
         showRequesting(window);
-        client()->emitPlayTimes(n);
         ++n;
     }
     if (n > 0) {
@@ -210,7 +212,6 @@ void CPlaybackBox::playTimeInActive(const QString& channelId, const QDateTime& b
     client()->playbackByTime(window, channelId, codeOf(PlayKind::ByTime), source, recordType, begin,
                              end);
     showRequesting(window);
-    client()->emitPlayTimes(info ? info->index : m_wall->GetWndIndex(window));
     m_wall->ActiveNext(true);
 }
 

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include "client/controller/playback/Playback.h"
+#include "client/controller/playback/RecordSearch.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/playback/PlayBackBar.h"
 #include "client/playback/PlaybackOption.h"
@@ -160,13 +162,20 @@ protected:
         form()->beginTimeEdit->setTime(at(begin).time());
         form()->endTimeEdit->setTime(at(end).time());
     }
-    // Searches the whole day of the recordings in the device's storage.
+    // Searches the whole day of the recordings in the device's storage, up to its answer.
     void searchDevice() {
         chooseDeviceSource();
         form()->dateEdit->setDate(at(kT0).date());
         form()->beginTimeEdit->setTime(QTime(0, 0));
         form()->endTimeEdit->setTime(QTime(23, 59, 59));
         QTest::mouseClick(form()->searchButton, Qt::LeftButton);
+        EXPECT_TRUE(searchAnswered());
+    }
+    // The record search the page started (a search, a page turn, the check before a download
+    // by time) has its answer on the page.
+    bool searchAnswered() const {
+        return sendral::test::QtWaitUntil(
+            [&] { return !m_client->playback()->search()->searchRunning(); });
     }
     void tickResult(int row) {
         CTableView* t = m_page->resultPanel()->table();

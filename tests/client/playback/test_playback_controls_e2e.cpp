@@ -423,6 +423,7 @@ TEST_F(PlaybackControlsE2eTest, DownloadsOfTheSelectedRowsAndByTime) {
     chooseDeviceSource();
     setSpan(kT0, kT0 + 4);
     QTest::mouseClick(form()->downloadByTimeButton, Qt::LeftButton);
+    ASSERT_TRUE(searchAnswered());
     EXPECT_EQ(page->leftPanel()->tabWidget()->currentPage(), 2);
     ASSERT_EQ(downloads->rowCount(), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return downloads->index(0, 2).data().toInt() >= 100; }));

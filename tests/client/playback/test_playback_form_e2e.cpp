@@ -16,6 +16,7 @@
 
 #include <cstring>
 
+#include "client/controller/playback/Playback.h"
 #include "client/controller/playback/RecordSearch.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/playback/PlaybackOption.h"
@@ -114,6 +115,12 @@ struct Page {
         form->endTimeEdit->setTime(end);
     }
 
+    // The record search a click started has its answer on the page.
+    static bool answered() {
+        return QtWaitUntil(
+            [] { return !CClient::instance()->playback()->search()->searchRunning(); });
+    }
+
     QWidget window;
     CPlaybackOption* form;
     CSearchResultPanel* results;
@@ -161,6 +168,7 @@ TEST_F(PlaybackFormE2eTest, SearchPagesAndPicks) {
     EXPECT_FALSE(page.form->searchPathButton->isEnabled());
     page.setSpan(QTime(0, 0), QTime(23, 59, 59));
     QTest::mouseClick(page.form->searchButton, Qt::LeftButton);
+    ASSERT_TRUE(page.answered());
 
     QAbstractItemModel* rows = page.results->table()->model();
     ASSERT_EQ(rows, client->resultModel());
@@ -196,6 +204,7 @@ TEST_F(PlaybackFormE2eTest, SearchPagesAndPicks) {
 
     // The next page, and back: the picks are emptied, what was picked stays accepted.
     QTest::mouseClick(page.results->nextPageButton(), Qt::LeftButton);
+    ASSERT_TRUE(page.answered());
     EXPECT_EQ(pages.count(), 1);
     EXPECT_EQ(rows->rowCount(), 6);
     EXPECT_EQ(rows->index(0, 0).data(recordsearch::kBeginRole).toDateTime(), at(QTime(9, 4)));
@@ -212,6 +221,7 @@ TEST_F(PlaybackFormE2eTest, SearchPagesAndPicks) {
     EXPECT_EQ(rows->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(page.picked(), (QList<QTime>{QTime(9, 6)}));
     QTest::mouseClick(page.results->previousPageButton(), Qt::LeftButton);
+    ASSERT_TRUE(page.answered());
     EXPECT_EQ(pages.count(), 2);
     ASSERT_EQ(rows->rowCount(), 64);
     EXPECT_EQ(rows->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -379,6 +389,7 @@ TEST_F(PlaybackFormE2eTest, TheDeviceModelChangesWhileTheControllersBoxIsOpen) {
         return ModalBoxButton::Ok;
     });
     QTest::mouseClick(page.form->searchButton, Qt::LeftButton);
+    EXPECT_TRUE(page.answered());
     setModalBoxPresenter(recording);
     ASSERT_FALSE(m_boxes.isEmpty()) << "the controller reports the empty span";
     ASSERT_EQ(searched.count(), 1);
@@ -415,12 +426,14 @@ TEST_F(PlaybackFormE2eTest, DownloadByTimeServerLossAndTheLeftPanel) {
     QTest::keyClick(page.form->sourceBox, Qt::Key_Down);
     ASSERT_TRUE(page.form->downloadByTimeButton->isEnabled());
     QTest::mouseClick(page.form->downloadByTimeButton, Qt::LeftButton);
+    ASSERT_TRUE(page.answered());
     ASSERT_EQ(downloads.count(), 1);
     EXPECT_EQ(downloads[0][1].toDateTime(), at(QTime(8, 0)));
     EXPECT_EQ(downloads[0][3].toInt(), 1);
     // A span without records: the controller says so and nothing is handed on.
     page.setSpan(QTime(20, 0), QTime(21, 0));
     QTest::mouseClick(page.form->downloadByTimeButton, Qt::LeftButton);
+    ASSERT_TRUE(page.answered());
     EXPECT_EQ(downloads.count(), 1);
     EXPECT_FALSE(m_boxes.isEmpty());
 

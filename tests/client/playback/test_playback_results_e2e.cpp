@@ -49,6 +49,7 @@ protected:
         form()->beginTimeEdit->setTime(QTime(0, 0));
         form()->endTimeEdit->setTime(QTime(23, 59, 59));
         QTest::mouseClick(form()->searchButton, Qt::LeftButton);
+        ASSERT_TRUE(searchAnswered());
         tickChannel(channel);  // unticked again for the next search
     }
 };
