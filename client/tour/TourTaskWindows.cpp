@@ -191,14 +191,13 @@ void CTourTaskManagePanel::addChannel(const QString& channelId) {
     }
     int window = m_currentWnd;
     if (window < 0) {
+        // With no window chosen in the all-windows view the camera goes to the first window, as
+        // it would were that window's tab shown: a double click never goes unanswered.
         QTreeWidgetItem* target = m_allWindows->currentItem();
         if (target && target->parent()) {
             target = target->parent();
         }
-        if (!target) {
-            return;
-        }
-        window = m_allWindows->indexOfTopLevelItem(target);
+        window = target ? m_allWindows->indexOfTopLevelItem(target) : 0;
     }
     MonitorWindow* taskWindow = m_currentTask->GetWindow(window);
     if (!taskWindow) {

@@ -50,6 +50,32 @@ TEST_F(TourEditorTest, StaySecondsKeepAtLeastFiveOnlyWithoutHoursOrMinutes) {
     EXPECT_EQ(entries(0).size(), 1);
 }
 
+// A camera double-clicked while the all-windows view shows and no window row is chosen goes to
+// the first window, as it does on that window's tab; a chosen row (or a row under it) takes it.
+TEST_F(TourEditorTest, ACameraAddedWithNoWindowChosenGoesToTheFirstWindow) {
+    openEditor();
+    newTask();
+    typeName(QStringLiteral("dock"));
+    chooseWindowCount(4);
+    CTableTree* view = m_editor->allWindowsView();
+    ASSERT_EQ(m_editor->currentView(), view);
+    ASSERT_EQ(view->currentItem(), nullptr);
+    doubleClickDevice(QStringLiteral("car-1-1"));
+    EXPECT_EQ(entries(0), QStringList{"car-1-1/2/15"});
+    QTreeWidgetItem* first = view->topLevelItem(0);
+    EXPECT_TRUE(first->isExpanded());
+    ASSERT_EQ(first->childCount(), 1);
+    EXPECT_EQ(first->child(0)->data(0, itemrole::NodeId).toString(), QStringLiteral("car-1-1"));
+
+    clickCell(view, view->topLevelItem(2), 0);
+    doubleClickDevice(QStringLiteral("car-1-1"));
+    EXPECT_EQ(entries(0).size(), 1);
+    EXPECT_EQ(entries(2), QStringList{"car-1-1/2/15"});
+    EXPECT_TRUE(entries(1).isEmpty());
+    EXPECT_TRUE(entries(3).isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
 TEST_F(TourEditorTest, FewerWindowsDropTheirCamerasAndMoreComeBackEmpty) {
     openEditor();
     newTask();
