@@ -52,6 +52,17 @@ CMyFilterTreeView* dragOnlyTree(QAbstractItemModel* model) {
     return tree;
 }
 
+// The box's place and size kept inside the area: moved back over its right and bottom edges
+// first, then its left and top ones, and no larger than the area.
+QRect keptInside(QRect box, const QRect& area) {
+    box.setSize(box.size().boundedTo(area.size()));
+    box.moveRight(qMin(box.right(), area.right()));
+    box.moveBottom(qMin(box.bottom(), area.bottom()));
+    box.moveLeft(qMax(box.left(), area.left()));
+    box.moveTop(qMax(box.top(), area.top()));
+    return box;
+}
+
 }  // namespace
 
 CDecCofingPanel::CDecCofingPanel(QWidget* parent)
@@ -448,8 +459,10 @@ void CDecCofingPanel::onRemoveWnd() {
 void CDecCofingPanel::onShowDecoderDisplay(QString id) {
     if (!m_outputBox) {
         m_outputBox = new CDecoderDisplayBox(this);
-        m_outputBox->resize(800, 600);
-        m_outputBox->move(m_view->mapToGlobal(QPoint(0, 0)));
+        // Over the wall's top-left corner, but never out of the main window: the box would run
+        // past its bottom (or right) edge where the wall lies low in it.
+        m_outputBox->setGeometry(keptInside(
+            QRect(m_view->mapToGlobal(QPoint(0, 0)), QSize(800, 600)), window()->geometry()));
     }
     const QPointer<CDecCofingPanel> self(this);
     m_outputBox->setDecoder(id);  // may show a box (a refused split), under which the page may go

@@ -547,6 +547,29 @@ TEST_F(DecoderConfigPageTest, DoubleClickAndMenuCommandsOpenTheBoxAndDelete) {
 // The output box as the page opens it for a double click on the decoder: a camera row dropped
 // on window 0 there becomes output 0's only source on the decoder, and the window previews the
 // output with pictures.
+// The output box opens over the wall's top-left corner, but inside the page's window: where the
+// wall lies too low and too far right for the box's 800 x 600 (here by 20 and 100 px), the box
+// moves up and left to the window's edges and keeps its size.
+TEST_F(DecoderConfigPageTest, TheOutputBoxStaysInsideTheWindow) {
+    openPage(kThreeDecodersScheme);
+    const QPoint wall = m_page->view()->mapTo(m_page.get(), QPoint(0, 0));
+    const QSize size(wall.x() + 700, wall.y() + 580);
+    m_page->resize(size);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_page->size() == size; }));
+    QTest::mouseDClick(m_page->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       onWall(QStringLiteral("dec1-1")));
+    CDecoderDisplayBox* box = m_page->outputBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    const QRect window = m_page->geometry();
+    EXPECT_TRUE(window.contains(box->geometry()))
+        << "box at " << box->x() << "," << box->y() << " in " << window.x() << "," << window.y()
+        << " " << window.width() << "x" << window.height();
+    EXPECT_EQ(box->size(), QSize(800, 600));
+    EXPECT_EQ(box->geometry().bottom(), window.bottom());
+    EXPECT_EQ(box->geometry().right(), window.right());
+}
+
 TEST_F(DecoderConfigPageTest, CameraDroppedOnTheBoxThePageOpensBecomesTheOutputsSource) {
     openPage(kThreeDecodersScheme);
     QTest::mouseDClick(m_page->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
