@@ -1,6 +1,6 @@
 #pragma once
-// The UI text keys of the SDK's result codes, one table for the login, live, search, playback and
-// the password change.
+// The UI text keys of the SDK's result codes, one table for the login, live, search, playback,
+// the password change and the voice talk.
 
 #include <QString>
 
@@ -12,6 +12,7 @@ enum class ResultTextUse {
     Playback,        // the status line of a playback window
     Recording,       // the box of a local recording's stop that saved nothing whole
     PasswordChange,  // the box of the password dialog's answer
+    Talk,            // the box of a voice talk that could not start or ended by itself
 };
 
 namespace resulttext {
@@ -23,7 +24,8 @@ const char* key(ResultTextUse use, int code);
 // True when the use has a text of its own for the code (false: key() is the fallback).
 bool known(ResultTextUse use, int code);
 // The text shown: the UI text of key(); a fallback carries the code where the use shows it
-// (live: "%1" of the key; playback: "<unknown error> code:<code>"). Empty for an empty key.
+// (live and talk: "%1" of the key; playback: "<unknown error> code:<code>"). Empty for an empty
+// key.
 QString text(ResultTextUse use, int code);
 
 }  // namespace resulttext

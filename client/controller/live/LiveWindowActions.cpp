@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "client/controller/Client.h"
+#include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/ErrorMessager.h"
+#include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
+#include "client/foundation/ModalBox.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 #include "common/xml/CruiseConfig.h"
@@ -32,6 +35,12 @@ constexpr int kMaxPresetRecords = 256;
 
 QByteArray sdkText(const QString& text) {
     return toGb18030(text);
+}
+
+// A talk that could not start, or ended by itself, is told with its cause. GUI thread.
+void tellTalkFailure(int result) {
+    showModalBox(ModalBoxKind::Critical, uiText("System.Prompt"),
+                 resulttext::text(ResultTextUse::Talk, result));
 }
 
 // PTZ command groups.
@@ -129,7 +138,7 @@ void CLiveVideo::onTalk(QString deviceId) {
         device->talkHandle = result;
         registry->talkDevice = device->id;
     } else {
-        CErrorMessager::showError(result);
+        tellTalkFailure(result);
     }
 }
 
@@ -175,7 +184,7 @@ void CLiveVideo::talkFailed(int result, int talkId) {
         node->talkHandle = 0;
     }
     registry->talkDevice.clear();
-    CErrorMessager::showError(result);
+    tellTalkFailure(result);
 }
 
 void CLiveVideo::onTalk(HWND window) {

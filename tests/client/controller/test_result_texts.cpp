@@ -31,6 +31,9 @@ KeyRow playback(int code, const char* key) {
 KeyRow password(int code, const char* key) {
     return {ResultTextUse::PasswordChange, code, key};
 }
+KeyRow talk(int code, const char* key) {
+    return {ResultTextUse::Talk, code, key};
+}
 
 // Each row's key, and whether it is the use's own text (false: the fallback).
 template <size_t N>
@@ -113,6 +116,15 @@ TEST(ResultTexts, EachCodeGivesItsKeyWhereItIsShown) {
         password(P_CLIENT_ERR_WRONG_PASSWORD, "Tip.Invalid old password!"),
         password(P_CLIENT_ERR_ALREADY_LOGGED_IN, "Tip.Failed to write new password to database!"),
         password(P_CLIENT_ERR_QUERY_TIMEOUT, "Tip.Password change outcome unknown"),
+        // A talk names its cause: the platform's refusal apart from what this computer lacks.
+        talk(P_CLIENT_ERR_GENERAL, "Talk.Refused by the platform"),
+        talk(P_CLIENT_ERR_TALK_RUNNING, "Error.Talk already running"),
+        talk(P_CLIENT_ERR_TALK_DEVICE_GONE, "Talk.Media server lost"),
+        talk(P_CLIENT_ERR_TALK_NO_DEVICE, "Talk.Device not reachable"),
+        talk(P_CLIENT_ERR_TALK_CAPTURE_FAILED, "Talk.No microphone"),
+        talk(P_CLIENT_ERR_TALK_PLAYER_FAILED, "Talk.No sound output"),
+        talk(P_CLIENT_ERR_TALK_NO_CONNECTION, "Talk.No media connection"),
+        talk(P_CLIENT_ERR_TALK_RECORDER_UNREACHABLE, "Talk.Recorder not reachable"),
     };
     expectKeys(rows, true);
 }
@@ -138,6 +150,8 @@ TEST(ResultTexts, UnknownCodesGiveEachPlacesFallback) {
         playback(1, "Tip.UnKnow_Error"),
         password(P_CLIENT_ERR_GENERAL, "Tip.Failed to modify password!"),
         password(P_CLIENT_ERR_NOT_LOGGED_IN, "Tip.Failed to modify password!"),
+        talk(P_CLIENT_ERR_NOT_INITIALISED, "Talk.Failed with code %1"),
+        talk(P_CLIENT_ERR_NO_SUCH_TALK, "Talk.Failed with code %1"),
     };
     expectKeys(rows, false);
 }
@@ -157,6 +171,8 @@ TEST(ResultTexts, TextsCarryTheCodeWhereThePlaceShowsIt) {
         {ResultTextUse::Playback, P_CLIENT_ERR_LOCAL_FILE, "Tip.Open file error"},
         {ResultTextUse::RecordSearch, -999, "unknown failed"},
         {ResultTextUse::Login, -999, "Tip.UnKnow_Error"},
+        {ResultTextUse::Talk, -999, "Talk.Failed with code -999"},
+        {ResultTextUse::Talk, P_CLIENT_ERR_TALK_CAPTURE_FAILED, "Talk.No microphone"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(resulttext::text(row.use, row.code), row.text)

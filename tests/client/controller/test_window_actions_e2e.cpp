@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/settings/LocalSettings.h"
+#include "client/foundation/InitLanguage.h"
 #include "common/xml/CruiseConfig.h"
 #include "platform/players/WavFile.h"
 #include "sdk/core/bus/Clock.h"
@@ -492,6 +494,48 @@ TEST_F(WindowActionsE2eTest, CruiseListGrownPastItsBufferEmptiesThePanel) {
     client->getPTZTourData(QStringLiteral("van-1-1"));
     EXPECT_EQ(cruises->rowCount(), 0);
     EXPECT_EQ(client->getCruiseConfig()->GetCruiseCount(), 0);
+}
+
+// A talk that cannot start says why: this computer has no microphone (no sound input can be
+// opened), or the platform refused the talk. Either way no device is left marked as talking and
+// the next talk may start.
+TEST_F(WindowActionsE2eTest, AFailedTalkNamesItsCause) {
+    CClient* client = loggedIn();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    const std::string voice = getenv("SENDRAL_CAPTURE_WAV");
+    const std::string noInput = tempPath("no-such-input.wav").toStdString();
+    const struct {
+        const char* cause;
+        std::function<void()> arrange;
+        const char* key;
+    } rows[] = {
+        {"no microphone", [&] { setenv("SENDRAL_CAPTURE_WAV", noInput.c_str(), 1); },
+         "Talk.No microphone"},
+        {"platform refused", [&] { m_platform->Cms().RefuseNext(CYQOP_cuStartTalk, 500); },
+         "Talk.Refused by the platform"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.cause);
+        m_boxes.clear();
+        row.arrange();
+        client->onTalk(QStringLiteral("car-1"));
+        ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+        EXPECT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_boxes.last().text, uiText(row.key));
+        EXPECT_NE(m_boxes.last().text, QLatin1String(row.key)) << "a text, not its key";
+        EXPECT_TRUE(registry->talkDevice.isEmpty());
+        EXPECT_FALSE(findDevice("car-1")->talking);
+        setenv("SENDRAL_CAPTURE_WAV", voice.c_str(), 1);
+    }
+    m_boxes.clear();
+    const size_t talks = m_platform->Cms().Talks().size();
+    client->onTalk(QStringLiteral("car-1"));
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_media.ReceivedFrames().empty(); }))
+        << "the voice reaches the media server";
+    EXPECT_EQ(m_platform->Cms().Talks().size(), talks + 1);
+    EXPECT_EQ(registry->talkDevice, QStringLiteral("car-1"));
+    EXPECT_TRUE(m_boxes.isEmpty());
+    client->onTalk(QStringLiteral("car-1"));
 }
 
 // A device removed from the organisation while the operator talks with it: the talk ends with
