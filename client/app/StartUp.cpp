@@ -25,6 +25,7 @@
 #include "client/foundation/Skin.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/widgets/FoundationWidgets.h"
+#include "client/foundation/widgets/ProgramLook.h"
 #include "client/shell/LoginDlg.h"
 #include "client/shell/MainWindow.h"
 
@@ -82,7 +83,7 @@ void prepareApplication(CMyApplication* app, QTranslator* translator) {
                                   CInitLanguage::instance()->currentLanguage()))) {
         app->installTranslator(translator);
     }
-    app->setStyleSheet(skinStyleSheet());
+    applyProgramLook(app, skinStyleSheet());
 }
 
 // The login, then the main window until the application ends; the controller is released

@@ -1,9 +1,12 @@
 // Check boxes and the fading notice read in the program's looks: text stands at least 4.5:1 from
-// its background in the default skin and in the plain look without a style sheet; in the skin, a
+// its background in the default skin and in the plain look without a style sheet; in both, a
 // box's border stands at least 3:1 from what lies about it and a ticked box shows a tick.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -13,6 +16,7 @@
 
 #include "client/foundation/Skin.h"
 #include "client/foundation/widgets/FancyMessageBox.h"
+#include "client/foundation/widgets/ProgramLook.h"
 #include "tests/support/TextInk.h"
 
 namespace {
@@ -41,10 +45,20 @@ protected:
     void SetUp() override {
         m_sheet = lookSheet(GetParam());
         ASSERT_EQ(m_sheet.isEmpty(), !GetParam());
+        m_styleName = QApplication::style()->objectName();
+        if (!GetParam()) {
+            applyProgramLook(qApp, m_sheet);  // as the program starts without a skin
+        }
         m_host = std::make_unique<QWidget>();
         m_host->setStyleSheet(m_sheet);
     }
+    void TearDown() override {
+        m_host.reset();
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(QStyleFactory::create(m_styleName));
+    }
     QString m_sheet;
+    QString m_styleName;
     std::unique_ptr<QWidget> m_host;
 };
 
@@ -61,9 +75,6 @@ QRect tickArea(const QRect& box) {
 }
 
 TEST_P(SkinContrastTest, UntickedBoxesStandOutAndTickedOnesShowATick) {
-    if (!GetParam()) {
-        GTEST_SKIP() << "the plain look draws boxes as the platform's style does";
-    }
     auto* layout = new QVBoxLayout(m_host.get());
     auto* off = new QCheckBox(QStringLiteral("Off"));
     auto* on = new QCheckBox(QStringLiteral("On"));
