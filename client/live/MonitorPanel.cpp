@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -112,6 +113,9 @@ void CMonitorPanel::buildMap() {
     connect(m_map, &CMapView::loadFinished, m_fences, &QWidget::setEnabled);
     connect(m_fences, &CFenceList::removeFence, m_map, &CMapView::removeBoundary);
     connect(m_fences, &CFenceList::addFence, this, &CMonitorPanel::onAddFence);
+    m_fences->setPlaceNames([map = QPointer<CMapView>(m_map)](int type) {
+        return map ? map->placeNames(type) : QStringList();
+    });
     connect(m_fences, &CFenceList::fencesLoaded, m_map, &CMapView::drawFences);
     // Not inside the page's own report: the fences are asked of the server, which may take a
     // while and end in a message box.

@@ -155,6 +155,9 @@ void CFenceList::onAddResult(int, int result) {
 void CFenceList::onAdd() {
     QPointer<CFenceList> self(this);
     QPointer<CGetFenceName> dialog(new CGetFenceName(this));
+    if (m_placeNames) {
+        dialog->setPlaceNames(m_placeNames(0), m_placeNames(1));
+    }
     QString name;
     int type = 0;
     for (;;) {

@@ -2,6 +2,9 @@
 // CFenceList: the geofence list of the monitor page, beside the device tree.
 
 #include <QFrame>
+#include <QStringList>
+
+#include <functional>
 
 class QListWidget;
 class QListWidgetItem;
@@ -35,6 +38,10 @@ public:
     enum class LoadNotice { Told, Quiet };
     // Refreshes the list unless it was refreshed before; true when it refreshed it now.
     bool loadOnce(LoadNotice notice = LoadNotice::Told);
+    // Where the name dialog takes the place names it offers for a type (0 region, 1 route),
+    // asked each time the dialog opens; without one it offers none.
+    using PlaceNames = std::function<QStringList(int type)>;
+    void setPlaceNames(PlaceNames names) { m_placeNames = std::move(names); }
 
 public slots:
     // The result of adding a fence (the id is not used): 0 or 1 refreshes the list; an unknown
@@ -70,6 +77,7 @@ private:
     QToolButton* m_add;
     QToolButton* m_remove;
     QListWidget* m_list;
+    PlaceNames m_placeNames;
     // A refresh has run (the first show or loadOnce).
     bool m_loaded = false;
     bool m_quietTimeOut = false;  // the refresh asked for now tells no time-out

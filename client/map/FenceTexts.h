@@ -45,6 +45,10 @@ inline QString regionPrompt() {
 inline QString routePrompt() {
     return QCoreApplication::translate("CFenceList", "请为路线设置一个名称");
 }
+// The tip of the name field's button that lists the known place names.
+inline QString placeListTip() {
+    return QCoreApplication::translate("CFenceList", "已知地名");
+}
 // The header of the assignment dialog's device tree.
 inline QString deviceListHeader() {
     return QCoreApplication::translate("CFenceList", "设备列表");

@@ -98,6 +98,9 @@ public:
     // under its new id.
     void getBoundary(int fenceId, const QString& name);
     void getPath(int fenceId, const QString& name);
+    // The names a new fence of the type (0 region, 1 route) is found by, sorted: the page's
+    // places of that type and, for regions, the names of the boundary cache.
+    QStringList placeNames(int type);
 
 public slots:
     void setTitle(const QString& title);

@@ -36,6 +36,16 @@ void CMapView::getPath(int fenceId, const QString& name) {
     sink()->getPath(fenceId, name);
 }
 
+QStringList CMapView::placeNames(int type) {
+    QStringList names = sink()->placeNames(type);
+    if (type == kRegion) {
+        names += CBoundaryInfoStore::instance()->names();
+    }
+    names.removeDuplicates();
+    names.sort();
+    return names;
+}
+
 bool CMapView::takeRequest(int type, int fenceId, const QString& name, FenceRequest& request) {
     for (int i = 0; i < m_fenceRequests.size(); ++i) {
         const FenceRequest& open = m_fenceRequests.at(i);

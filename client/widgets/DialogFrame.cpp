@@ -28,3 +28,17 @@ DialogFrame frameDialog(QWidget* window, const QString& title, const DialogFrame
     column->addWidget(bar);
     return {bar, column};
 }
+
+DialogFrame frameFormDialog(QWidget* window, const QString& title, const DialogFrameStyle& style) {
+    QWidget* body = nullptr;
+    if (QLayout* form = window->layout()) {
+        body = new QWidget(window);
+        body->setObjectName(QStringLiteral("DialogBody"));
+        body->setLayout(form);  // takes the layout off the window with the widgets in it
+    }
+    const DialogFrame frame = frameDialog(window, title, style);
+    if (body) {
+        frame.column->addWidget(body);
+    }
+    return frame;
+}

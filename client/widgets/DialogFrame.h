@@ -35,3 +35,10 @@ void dressDialogTitle(CDialogTitle* bar, const QString& title, const DialogFrame
 // spacing that holds a new title bar (child of the window, dressed as above) at its top. The
 // window must not have a layout yet. GUI thread.
 DialogFrame frameDialog(QWidget* window, const QString& title, const DialogFrameStyle& style = {});
+
+// Frames a window that a form has laid out already (its setupUi ran on the window itself): the
+// form's layout moves, with every widget it holds, into a body under the new title bar, which
+// frameDialog() adds as above. Names, sizes and the form's widgets stay as the form made them.
+// GUI thread.
+DialogFrame frameFormDialog(QWidget* window, const QString& title,
+                            const DialogFrameStyle& style = {});

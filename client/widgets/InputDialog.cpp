@@ -7,6 +7,8 @@
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
+#include "client/widgets/DialogFrame.h"
+#include "client/widgets/TitleBar.h"
 #include "ui_InputDialog.h"
 
 namespace {
@@ -30,6 +32,9 @@ bool isForbiddenFileNameKey(int key) {
 
 CInputDialog::CInputDialog(QWidget* parent) : QDialog(parent), m_ui(new Ui::CInputDialog) {
     m_ui->setupUi(this);
+    DialogFrameStyle style;
+    style.maximiseButton = false;
+    m_title = frameFormDialog(this, QString(), style).title;
     const CInitLanguage* texts = CInitLanguage::instance();
     m_ui->btnOK->setText(texts->getString(QStringLiteral("OK")));
     m_ui->btnCancel->setText(texts->getString(QStringLiteral("Cancel")));
@@ -47,7 +52,7 @@ QString CInputDialog::getText(QWidget* parent, const QString& title, const QStri
     // The parent may go while the dialog runs (its window closed): it takes the dialog with it,
     // and the answer is then "not accepted".
     const QPointer<CInputDialog> dialog(new CInputDialog(parent));
-    dialog->setWindowTitle(title);
+    dialog->m_title->setTitle(title);  // the window's title too
     dialog->m_ui->lbPrompt->setText(prompt);
     dialog->m_ui->leText->setEchoMode(mode);
     dialog->m_ui->leText->setText(text);

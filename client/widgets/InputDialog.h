@@ -7,9 +7,11 @@
 namespace Ui {
 class CInputDialog;
 }
+class CDialogTitle;
 
 // One-line text input dialog that refuses, as they are typed, the characters not allowed in
-// file names (" * / : < > ? \ |) and does not accept an empty text.
+// file names (" * / : < > ? \ |) and does not accept an empty text. It carries the title strip
+// of the client's dialogs.
 class CInputDialog : public QDialog {
     Q_OBJECT
 public:
@@ -29,4 +31,5 @@ protected:
 
 private:
     Ui::CInputDialog* m_ui;
+    CDialogTitle* m_title;  // the title strip over the form
 };

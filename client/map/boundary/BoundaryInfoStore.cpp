@@ -21,6 +21,7 @@ const char* const kCreateTable =
     "NOT NULL)";
 const char* const kInsert = "INSERT INTO BoundaryInfo (Key,Value) VALUES (?,?)";
 const char* const kSelect = "SELECT Value FROM BoundaryInfo WHERE Key = ?";
+const char* const kSelectNames = "SELECT Key FROM BoundaryInfo";
 
 QSqlDatabase connection() {
     QSqlDatabase db = QSqlDatabase::database(QLatin1String(kConnection));
@@ -98,4 +99,21 @@ bool CBoundaryInfoStore::lookup(const QString& key, QString& value) {
     }
     value = query.value(0).toString();
     return true;
+}
+
+QStringList CBoundaryInfoStore::names() {
+    QStringList found;
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        return found;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QLatin1String(kSelectNames))) {
+        qDebug() << query.lastError().text();
+        return found;
+    }
+    while (query.next()) {
+        found << query.value(0).toString();
+    }
+    return found;
 }

@@ -3,6 +3,7 @@
 // place name in "boundaryInfo.db" so that a region is asked of the page once.
 
 #include <QString>
+#include <QStringList>
 
 // The process-wide cache of region outlines: the SQLite connection "BoundaryInfo" on
 // "boundaryInfo.db" in the per-user application folder, table "BoundaryInfo" (Key, the place
@@ -24,6 +25,9 @@ public:
     // The outline stored under the name: true and the text in value; false, value untouched,
     // when there is none.
     bool lookup(const QString& key, QString& value);
+    // The names that have an outline stored, in no particular order; none when the database
+    // cannot be read.
+    QStringList names();
 
 private:
     CBoundaryInfoStore();

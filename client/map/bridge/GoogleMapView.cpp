@@ -158,6 +158,15 @@ void QGoogleMapView::getPath(int id, const QString& name) {
     evaluate(ms::getPath(utf8(name)));
 }
 
+QStringList QGoogleMapView::placeNames(int type) {
+    flushCalls();
+    const QString kind = type == 0 ? QStringLiteral("regions") : QStringLiteral("routes");
+    return page()
+        ->mainFrame()
+        ->evaluateJavaScript(QStringLiteral("placeNames('%1')").arg(kind))
+        .toStringList();
+}
+
 void QGoogleMapView::drawPolygon(int fence, int polygon, const QByteArray& second,
                                  const QByteArray& first) {
     evaluate(ms::drawPolygon(fence, polygon, std::string_view(second.constData(), second.size()),

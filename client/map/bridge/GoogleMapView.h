@@ -69,6 +69,8 @@ public slots:
     void removeBoundary(int fence, const QString& name) override;
     // Asks for a route by name; the id is not sent.
     void getPath(int id, const QString& name) override;
+    // Reads the page's "placeNames" of regions (0) or routes (1), after the calls held so far.
+    QStringList placeNames(int type) override;
     // second, first: a point's number texts as the outline gave them (UTF-8).
     void drawPolygon(int fence, int polygon, const QByteArray& second,
                      const QByteArray& first) override;

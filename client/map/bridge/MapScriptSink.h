@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One point of a track, as the map draws it.
@@ -47,6 +48,12 @@ public:
     virtual void getBoundary(int fence, const QString& name) = 0;
     virtual void removeBoundary(int fence, const QString& name) = 0;
     virtual void getPath(int id, const QString& name) = 0;
+    // The names of the page's places of a type (0 regions, 1 routes), read from the page during
+    // the call; none where nothing stands for a page.
+    virtual QStringList placeNames(int type) {
+        Q_UNUSED(type);
+        return {};
+    }
     // One point of a fence's polygon; second, first: the point's number texts as the outline
     // gave them (UTF-8), second first.
     virtual void drawPolygon(int fence, int polygon, const QByteArray& second,

@@ -3,8 +3,11 @@
 // against the real SDK and the simulated platform's fences.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QImage>
 #include <QJsonArray>
@@ -35,6 +38,7 @@
 #include "client/map/MapView.h"
 #include "client/map/boundary/BoundaryInfoStore.h"
 #include "client/map/bridge/GoogleMapView.h"
+#include "client/widgets/TitleBar.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/TickGaps.h"
 
@@ -487,6 +491,43 @@ protected:
         QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {},
                           list->list()->visualItemRect(found.first()).center());
     }
+    // The names the name field's list button shows, from the top of its list.
+    static QStringList offeredPlaces(CGetFenceName* dialog) {
+        QAction* action = dialog->placeListAction();
+        if (!action->isVisible()) {
+            return {};
+        }
+        clickAction(dialog, action);
+        QAbstractItemView* popup = dialog->placeCompleter()->popup();
+        EXPECT_TRUE(QtWaitUntil([&] { return popup->isVisible(); }));
+        QStringList shown;
+        for (int r = 0; r < popup->model()->rowCount(); ++r) {
+            shown << popup->model()->index(r, 0).data().toString();
+        }
+        popup->hide();
+        return shown;
+    }
+    // Opens the list and clicks the row of that name.
+    static void pickPlace(CGetFenceName* dialog, const QString& name) {
+        clickAction(dialog, dialog->placeListAction());
+        QAbstractItemView* popup = dialog->placeCompleter()->popup();
+        ASSERT_TRUE(QtWaitUntil([&] { return popup->isVisible(); }));
+        const QModelIndexList rows = popup->model()->match(
+            popup->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << name.toStdString();
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {},
+                          popup->visualRect(rows.first()).center());
+    }
+    // Clicks the button the name field shows for the action.
+    static void clickAction(CGetFenceName* dialog, QAction* action) {
+        for (QToolButton* button : nameEdit(dialog)->findChildren<QToolButton*>()) {
+            if (button->defaultAction() == action) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "the name field shows no button for the action";
+    }
     uint32_t simFenceNamed(const char* name) {
         for (const auto& entry : m_platform->Cms().Fences()) {
             if (entry.second.name == toGb18030(u(name)).toStdString()) {
@@ -850,6 +891,56 @@ TEST_F(FenceListTest, ARequestToAnEarlierDocumentCannotBeAnsweredByTheNextOne) {
     EXPECT_FALSE(CBoundaryInfoStore::instance()->lookup(u(kRegion), stored));
     EXPECT_TRUE(m_platform->Cms().Fences().empty());
     EXPECT_TRUE(names(list).isEmpty());
+}
+
+// The name dialog carries the title strip of the client's dialogs, and its name field offers the
+// names a fence of the chosen type is found by: the places file's regions and the outlines kept
+// from earlier fences, or its routes. A name picked from the list adds that fence.
+TEST_F(FenceListTest, TheNameDialogOffersTheKnownPlacesUnderItsTitleStrip) {
+    const char* const kKept = "Harbour";
+    ASSERT_TRUE(
+        CBoundaryInfoStore::instance()->insert(u(kKept), "{(116.5,39.5)(116.6,39.5)(116.6,39.6)}"));
+    CFenceList* list = openFences();
+    QStringList regions, routes;
+    QString title;
+    bool strip = false;
+    whenModal<CGetFenceName>([&](CGetFenceName* dialog) {
+        auto* bar = dialog->findChild<CDialogTitle*>();
+        strip = bar && bar->isVisible() && bar->y() == 0 && bar->width() == dialog->width() &&
+                dialog->windowFlags().testFlag(Qt::FramelessWindowHint);
+        title = bar ? bar->title() : QString();
+        regions = offeredPlaces(dialog);
+        typeBox(dialog)->setCurrentIndex(1);
+        routes = offeredPlaces(dialog);
+        typeBox(dialog)->setCurrentIndex(0);
+        pickPlace(dialog, u(kKept));
+        EXPECT_EQ(nameEdit(dialog)->text(), u(kKept));
+        QTest::mouseClick(button(dialog, "btnOk"), Qt::LeftButton);
+    });
+    QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(strip);
+    EXPECT_EQ(title, u("添加围栏"));
+    EXPECT_EQ(regions, (QStringList{u(kKept), u(kRegion)}));
+    EXPECT_EQ(routes, QStringList{u(kRoute)});
+    EXPECT_NE(simFenceNamed(kKept), 0u);
+    EXPECT_EQ(names(list), QStringList{u(kKept)});
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// The dialog's close button on its title strip cancels it: nothing is added.
+TEST_F(FenceListTest, TheNameDialogsCloseButtonAddsNothing) {
+    CFenceList* list = openFences();
+    whenModal<CGetFenceName>([](CGetFenceName* dialog) {
+        typeText(nameEdit(dialog), u("无此地"));  // no place's name: no list opens
+        auto* bar = dialog->findChild<CDialogTitle*>();
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(m_platform->Cms().Fences().empty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 TEST_F(FenceListTest, AnEmptyNameAsksAgainAndRemoveWithoutSelectionCallsNoServer) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "client/controller/documents/ClientDocuments.h"
+#include "client/widgets/TitleBar.h"
 #include "sdk/core/bus/Clock.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/tour/DecoderConfigPageFixture.h"
@@ -23,6 +24,36 @@ TEST_F(DecoderConfigPageTest, EmptyStoreShowsOnlyNewAndTheFirstNewOpensInEditing
     EXPECT_TRUE(m_page->isEditing());
     EXPECT_TRUE(m_page->isUnsaved());
     EXPECT_EQ(shownButtons(), QStringList{QStringLiteral("m_btnSave")});
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// The name dialog of "new" carries the title strip of the client's dialogs, titled as the
+// dialog; its close button cancels: no scheme is added.
+TEST_F(DecoderConfigPageTest, TheNewSchemeDialogHasTheTitleStripAndItsCloseCancels) {
+    openPage();
+    bool strip = false;
+    QString title;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            return;
+        }
+        answer.stop();
+        auto* bar = dialog->findChild<CDialogTitle*>();
+        ASSERT_NE(bar, nullptr);
+        strip = bar->isVisible() && bar->y() == 0 && bar->width() == dialog->width() &&
+                dialog->windowFlags().testFlag(Qt::FramelessWindowHint);
+        title = bar->title();
+        QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+    });
+    answer.start();
+    QTest::mouseClick(m_page->newButton(), Qt::LeftButton);
+    EXPECT_TRUE(strip);
+    EXPECT_EQ(title, ui("New Scheme"));
+    EXPECT_TRUE(schemes().isEmpty());
+    EXPECT_FALSE(m_page->isUnsaved());
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
