@@ -10,7 +10,6 @@
 #include <QMutexLocker>
 
 #include "client/controller/ClientLog.h"
-#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/devices/DeviceMaker.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
@@ -77,10 +76,7 @@ namespace {
 
 constexpr int kStartFailed = -1000;
 constexpr int kDownloading = 1;
-constexpr int kStarting = 2;
 constexpr int kEnded = 3;
-// The kind of the queue's server calls: one start at a time.
-constexpr char kStartCall[] = "download start";
 
 QString errorTextOf(int code) {
     return CErrorMessager::instance()->errorText(code);
@@ -179,7 +175,7 @@ void CDownloadQueue::runDownloadQueue() {
     failStalledDownload();
     const QList<int> numbers = q.items.keys();
     for (int number : numbers) {
-        if (q.downloading || isStarting()) {
+        if (q.downloading) {
             return;
         }
         DownloadItem* item = q.items.value(number);
@@ -201,83 +197,33 @@ void CDownloadQueue::runDownloadQueue() {
             file = item->partialFile;
             QDir().mkpath(QFileInfo(file).absolutePath());
         }
-        if (file.isEmpty()) {
-            startFailed(*item, kStartFailed);
+        const int result = file.isEmpty() ? kStartFailed : m_start(*item, file);
+        if (result < 1) {
+            if (item->forWindow) {
+                emit pictureFailed(item->window, kStartFailed);
+                removeDownloadRecord(item);
+            } else {
+                // Refused for good (device offline, server lost, a path the SDK cannot take):
+                // the item ends here and the next one gets its turn.
+                failDownload(*item, result, errorTextOf(result));
+            }
             continue;
         }
-        startInBackground(*item, file);
-    }
-}
-
-bool CDownloadQueue::startsOn(const QString& channelId) const {
-    const DownloadItem* item = m_state.items.value(m_startingNumber);
-    return item && item->channelId == channelId;
-}
-
-void CDownloadQueue::startInBackground(DownloadItem& item, const QString& file) {
-    item.state = kStarting;
-    m_startingNumber = item.number;
-    const int number = item.number;
-    const QString partialFile = item.partialFile;
-    CServerCalls::run(
-        this, kStartCall, m_start(item, file),
-        [this, number, partialFile](int result) { startAnswered(number, partialFile, result); });
-}
-
-void CDownloadQueue::startAnswered(int number, const QString& partialFile, int result) {
-    DownloadQueueState& q = m_state;
-    QMutexLocker lock(&m_lock);
-    m_startingNumber = 0;
-    const bool endedEarly = result >= 1 && m_earlyEnds.contains(result);
-    const int earlyEnd = m_earlyEnds.value(result);
-    m_earlyEnds.clear();
-    DownloadItem* item = q.items.value(number);
-    if (!item || item->state != kStarting || m_closing) {
-        // Removed (or the program closes) while it started: what it opened stops, its file goes.
-        if (result >= 1) {
-            const int stopped = P_Client_StopDownloadByTime(result, 1);
-            if (stopped < 0) {
-                writeClientLog(QStringLiteral("the download %1 of a removed item could not be "
-                                              "stopped, code %2")
-                                   .arg(result)
-                                   .arg(stopped));
-            }
+        q.downloading = true;
+        m_lastProgressMs = m_clock();
+        item->playId = result;
+        item->state = kDownloading;
+        auto* record = new PlaybackFileList;
+        record->kind = 3;
+        record->state = 3;
+        CPlayWndManager::instance()->addDownloadHandle(result, item->channelId, record);
+        q.currentPlayId = result;
+        q.currentNumber = item->number;
+        if (item->forWindow) {
+            q.picturePlayId = result;
+        } else {
+            onDownLoadChanged();
         }
-        if (!partialFile.isEmpty() && !item) {
-            QFile::remove(partialFile);
-        }
-        return;
-    }
-    if (result < 1) {
-        startFailed(*item, result);
-        return;
-    }
-    q.downloading = true;
-    m_lastProgressMs = m_clock();
-    item->playId = result;
-    item->state = kDownloading;
-    auto* record = new PlaybackFileList;
-    record->kind = 3;
-    record->state = 3;
-    CPlayWndManager::instance()->addDownloadHandle(result, item->channelId, record);
-    q.currentPlayId = result;
-    q.currentNumber = item->number;
-    if (item->forWindow) {
-        q.picturePlayId = result;
-    } else {
-        onDownLoadChanged();
-    }
-    if (endedEarly) {
-        endDownload(result, earlyEnd);
-    }
-}
-
-void CDownloadQueue::startFailed(DownloadItem& item, int result) {
-    if (item.forWindow) {
-        emit pictureFailed(item.window, kStartFailed);
-        removeDownloadRecord(&item);
-    } else {
-        failDownload(item, result, errorTextOf(result));
     }
 }
 
@@ -300,10 +246,6 @@ void CDownloadQueue::endDownload(int playId, int code) {
         }
     }
     if (!item) {
-        // The end of a download whose start's answer has not attached it yet: told then.
-        if (isStarting() && !m_earlyEnds.contains(playId)) {
-            m_earlyEnds.insert(playId, code);
-        }
         return;
     }
     CPlayWndManager::instance()->removePlaybackMap(playId);

@@ -3,7 +3,6 @@
 // download.
 
 #include <QDateTime>
-#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPair>
@@ -33,7 +32,7 @@ struct DownloadItem {
     bool forWindow = false;  // fetched for `window`
     HWND window = nullptr;
     QString text;   // given with the request; a picture's tag is in it
-    int state = 0;  // 0 waiting, 1 downloading, 2 starting, 3 ended
+    int state = 0;  // 0 waiting, 1 downloading, 3 ended
     // A list download writes to `partialFile` and gets `file` (or a free name beside it) only
     // when it finished; both empty for a window's picture.
     QString file;
@@ -83,18 +82,14 @@ QString partialFileOf(const QString& file);
 // records fetched for playback windows, one at a time, with their progress in a table. Owned by
 // CClient, which forwards its download methods here and hands it the SDK's start and the stop
 // of a channel's download. GUI thread, under its list lock (taken after the controller's
-// playback state lock wherever both are held). A start waits for the server off the GUI thread
-// (CServerCalls, the queue the receiver): no other item starts meanwhile, and an item removed
-// (or a program closing) meanwhile has what its start opened stopped.
+// playback state lock wherever both are held).
 class CDownloadQueue : public QObject {
     Q_OBJECT
 
 public:
-    // Makes the SDK's start of the item's download into the file, on the GUI thread; the start
-    // it returns runs on a worker and reads only what it holds: the play id, or the SDK's
-    // negative code.
-    using StartDownload =
-        std::function<std::function<int()>(const DownloadItem& item, const QString& file)>;
+    // Starts the SDK's download of the item into the file: the play id, or the SDK's negative
+    // code.
+    using StartDownload = std::function<int(const DownloadItem& item, const QString& file)>;
     // Stops what runs on the channel (a download whose row the operator deleted).
     using StopChannel = std::function<void(const QString& channelId)>;
     // Milliseconds of a monotonic clock.
@@ -112,12 +107,8 @@ public:
     // for the window. Picture records widen the range by 2 s on each side, in place.
     void downloadRecord(const QString& channelId, QPair<QDateTime, QDateTime>* range, int source,
                         int recordType, HWND window, const QString& text);
-    // Starts the first waiting item unless a download runs or starts (the controller's 500 ms
-    // worker).
+    // Starts the first waiting item unless a download runs (the controller's 500 ms worker).
     void runDownloadQueue();
-    // A download's start waits for its answer (on the channel).
-    bool isStarting() const { return m_startingNumber != 0; }
-    bool startsOn(const QString& channelId) const;
     // The SDK has ended the download of that play id (code < 0: it failed). Nothing when no
     // item downloads under it.
     void endDownload(int playId, int code);
@@ -160,13 +151,6 @@ private:
     // The running download that reported no progress for kStalledDownloadMs is stopped and
     // fails, saying so; false when none stalled.
     bool failStalledDownload();
-    // Starts the item's download into the file off the GUI thread; its answer comes to
-    // startAnswered.
-    void startInBackground(DownloadItem& item, const QString& file);
-    void startAnswered(int number, const QString& partialFile, int result);
-    // A start refused for good (device offline, server lost, a path the SDK cannot take): the
-    // item ends here, told, and the next one gets its turn.
-    void startFailed(DownloadItem& item, int result);
 
     const LocalSettings& m_settings;
     StartDownload m_start;
@@ -176,7 +160,4 @@ private:
     bool m_closing = false;  // stopForClose was called: nothing starts any more
     Clock m_clock;
     qint64 m_lastProgressMs = 0;  // on m_clock: the running download's start or last progress
-    int m_startingNumber = 0;     // the item whose start waits for its answer; 0: none
-    // The ends reported for play ids no start has attached yet: play id -> code.
-    QHash<int, int> m_earlyEnds;
 };

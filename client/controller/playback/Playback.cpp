@@ -77,16 +77,11 @@ CPlayback::CPlayback(CClient& client, CClientPrivate* const& notices)
     connect(m_search, &CRecordSearch::playTimes, &m_client, &CClient::playTimes);
     m_download = new CDownloadQueue(
         settings,
-        [this](const DownloadItem& item, const QString& file) -> std::function<int()> {
-            // Filled here: the worker reads no settings of the GUI thread.
-            P_Client_DownloadTimeParam request =
-                downloadRequest(toGb18030(item.channelId).constData(), item.source, item.recordType,
-                                item.begin, item.end);
-            const QByteArray path = QFile::encodeName(file);
-            const QByteArray text = toGb18030(item.text);
-            return [request, path, text]() mutable {
-                return P_Client_DownLoadByTime(&request, path.constData(), text.constData());
-            };
+        [this](const DownloadItem& item, const QString& file) {
+            return startDownloadByTime(toGb18030(item.channelId).constData(),
+                                       QFile::encodeName(file).constData(), item.source,
+                                       item.recordType, item.begin, item.end,
+                                       toGb18030(item.text).constData());
         },
         [this](const QString& channelId) { stopPlayback(channelId, false, 1); }, this);
     connect(m_download, &CDownloadQueue::pictureFailed, &m_client, &CClient::playBackFiled);
@@ -137,13 +132,6 @@ int CPlayback::startPlaybackByTime(HWND window, const char* channelId, int sourc
 int CPlayback::startDownloadByTime(const char* channelId, const char* file, int source,
                                    int recordType, P_Client_TIME begin, P_Client_TIME end,
                                    const char* text) {
-    P_Client_DownloadTimeParam request = downloadRequest(channelId, source, recordType, begin, end);
-    return P_Client_DownLoadByTime(&request, file, text);
-}
-
-P_Client_DownloadTimeParam CPlayback::downloadRequest(const char* channelId, int source,
-                                                      int recordType, P_Client_TIME begin,
-                                                      P_Client_TIME end) const {
     P_Client_DownloadTimeParam request{};
     if (channelId) {
         std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
@@ -156,7 +144,7 @@ P_Client_DownloadTimeParam CPlayback::downloadRequest(const char* channelId, int
     request.callback = &CClientPrivate::playbackCallBack;
     request.processorWord = 0;
     request.user = m_notices;
-    return request;
+    return P_Client_DownLoadByTime(&request, file, text);
 }
 
 void CPlayback::emitClearTimes(int windowIndex) {
@@ -167,11 +155,10 @@ void CPlayback::emitClearTimes(int windowIndex) {
 // (a download, or something unknown).
 bool CPlayback::freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly) {
     const int playId = channelPlayId(channelId);
-    if (playId == 0 && !m_download->startsOn(channelId)) {
+    if (playId == 0) {
         return true;
     }
-    // A download that starts holds the channel as one that runs.
-    const int kind = playId == 0 ? codeOf(PlayKind::Download) : playKind(playId);
+    const int kind = playKind(playId);
     if (kind == codeOf(PlayKind::ByFile) || kind == codeOf(PlayKind::ByTime)) {
         qCDebug(lcClient) << "playback ing!";
         stopPlayback(channelId, false, 1);
