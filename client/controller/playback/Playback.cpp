@@ -26,7 +26,6 @@
 #include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/Notice.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 
@@ -307,29 +306,17 @@ void CPlayback::onPlayBackFiled(int handle, int code) {
         return;
     }
     const TimeRange range = info->pbs.next();
-    // A recording of the window goes on across the next range, as across a seek: the ended
-    // play's file is closed now, and the next one opens once the new stream shows
-    // (pollPlayTime, which reports a file that cannot be opened).
-    const bool recording = recordingGoesOn(info);
+    // What the next play gets back of this one: the ranges, and a recording of the window,
+    // which goes on across the next range as across a seek: the ended play's file is closed
+    // now, and the next one opens once the new stream shows (pollPlayTime, which reports a file
+    // that cannot be opened).
+    auto carried = std::make_shared<CPlayWndInfo>(info->index);
+    carried->copyFrom(*info);
+    carried->recording = recordingGoesOn(info) ? 1 : 0;
     emit m_client.playBackClosed(channelId, window);
-    const int result =
-        startPlaybackByTime(window, toGb18030(channelId).constData(), info->pbs.source,
-                            info->pbs.recordType, toSdkTime(range.first), toSdkTime(range.second));
-    if (result < 1) {
-        emit m_client.clearTimes(info->index);
-        emit m_client.playBackClosed(channelId, window);
-        registry->removePlaybackMap(handle);
-        return;
-    }
-    // The old id goes, the record stays with the window's ranges.
-    const PlaybackFileList ranges = info->pbs;
+    // The old id goes; the window's record waits idle for the next play's answer.
     registry->removePlaybackMap(handle);
-    info->pbs = ranges;
-    attachPlayback(info, channelId, result, ranges.source, ranges.recordType);
-    if (recording) {
-        info->recording = 1;
-        info->recordStart = QDateTime();
-    }
+    restartInBackground(carried, range, Restart::NextRange);
 }
 
 void CPlayback::stopPlayback(QString channelId, bool keepTimes, int downloadFlag) {
@@ -371,6 +358,8 @@ void CPlayback::closePlayback(HWND window, bool keepTimes) {
     if (!info) {
         return;
     }
+    // A seek whose old play still closes restarts nothing in a closed window.
+    info->restartPending = 0;
     if (info->playHandle != 0) {
         stopPlayback(info->channelId, keepTimes, 1);
     } else if (info->pbs.kind == codeOf(PlayKind::Picture)) {
@@ -380,6 +369,7 @@ void CPlayback::closePlayback(HWND window, bool keepTimes) {
 
 void CPlayback::closeAllPlayback() {
     m_startingIn.clear();
+    m_restarts.clear();
     const QList<CPlayWndInfo*> records = CPlayWndManager::instance()->playbackWindows().values();
     for (CPlayWndInfo* info : records) {
         if (info->playHandle != 0) {
@@ -392,6 +382,10 @@ void CPlayback::setPlaybackPos(HWND window, QDateTime time) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (info && info->playHandle != 0) {
         movePlaybackPos(info->channelId, time);
+    } else if (const std::shared_ptr<CPlayWndInfo> carried = m_restarts.value(window)) {
+        // The restart waiting in the window is replaced by one at the new time (its play is
+        // stopped when it comes).
+        seekCarried(carried, time);
     }
 }
 
@@ -421,35 +415,14 @@ void CPlayback::restartClosedPlayback(int handle) {
                        .arg(stamp(info->pbs.timePos))
                        .arg(handle));
     if (info->restartPending) {
-        CPlayWndInfo copy(info->index);
-        copy.copyFrom(*info);
+        auto carried = std::make_shared<CPlayWndInfo>(info->index);
+        carried->copyFrom(*info);
         registry->removePlaybackMap(handle);
-        TimeRange found;
-        if (!checkTimeInset(copy.pbs.restartTime, copy.pbs.ranges, &found)) {
+        if (!seekCarried(carried, carried->pbs.restartTime)) {
             writeClientLog(QStringLiteral("onPlaybackClosed(), checkTimeInset() = false"));
-            writeClientLog(QStringLiteral("pbs->_timePos = %1").arg(stamp(copy.pbs.timePos)));
-        } else {
-            copy.pbs.setCurrent(found);
-            const int result = startPlaybackByTime(
-                copy.window, toGb18030(copy.channelId).constData(), copy.pbs.source,
-                copy.pbs.recordType, sdkTime(copy.pbs.restartTime), sdkTime(found.second));
-            writeClientLog(
-                QStringLiteral("onPlayBackClosed(), PlaybackByTime result = %1").arg(result));
-            if (result > 0) {
-                // A recording of the window goes on in a next file: the old play's ended with
-                // it, and the new play's opens once its stream shows (CPlayback::pollPlayTime).
-                info->copyFrom(copy);
-                info->recordStart = QDateTime();
-                info->restartPending = 0;
-                info->playHandle = result;
-                info->pbs.handle = result;
-                // The new playback starts at normal speed.
-                info->pbs.speedLevel = 0;
-                registry->addPlaybackHandle(result, copy.channelId, info);
-                return;
-            }
-            showNotice(CInitLanguage::instance()->getString(QStringLiteral("playback time out")));
+            writeClientLog(QStringLiteral("pbs->_timePos = %1").arg(stamp(carried->pbs.timePos)));
         }
+        return;
     }
     registry->removePlaybackMap(handle);
 }

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/playback/PlaybackProgress.h"
@@ -55,7 +56,7 @@ public:
     // window as requesting meanwhile).
     bool isStarting(HWND window) const { return m_startingIn.contains(window); }
     // The window wants the answer of its running start no more: a play it brings is stopped.
-    void forgetStart(HWND window) { m_startingIn.remove(window); }
+    void forgetStart(HWND window);
     // A play's end reported before the answer of its start attached it to its window (a play
     // lost at once): kept while a start waits, and told once the play is attached. False when
     // no start waits (nothing is kept).
@@ -67,7 +68,8 @@ public:
     void stopPlayback(QString channelId, bool keepTimes, int downloadFlag);
     void closePlayback(HWND window, bool keepTimes);
     void closeAllPlayback();
-    // Restarts the window's playback at the time when it lies inside one of its ranges.
+    // Restarts the window's playback at the time when it lies inside one of its ranges; a
+    // restart whose start still waits is replaced by one at the new time.
     void setPlaybackPos(HWND window, QDateTime time);
     void movePlaybackPos(QString channelId, QDateTime time);
     // 0 normal, 1 faster, 2 slower, 3 pause, 4 play on, 5 frame back, 6 frame forward.
@@ -105,6 +107,9 @@ public:
     void setRecordCheckInterval(int ms) { m_recordCheck.setInterval(ms); }
 
 signals:
+    // A start of a playback in the window waits for its answer now (the first start, the next
+    // range's or a seek's).
+    void startRequested(HWND window);
     // The start of a playback in the window has its answer (attached to the window, or failed).
     void startAnswered(HWND window);
     // The record ranges of a play by time in the window were read (recordTimes emitted for the
@@ -135,13 +140,30 @@ private:
                                                P_Client_TIME end) const;
     // What a started playback of the window does with its record, under the state lock.
     using StartedPlay = std::function<void(CPlayWndInfo* info, int playId)>;
-    // Starts the span's playback in the window off the GUI thread. Its answer, on the GUI
-    // thread: a failure is told as a synchronous start's (playBackClosed, playBackFiled); a play
-    // id goes to `started` while the window still wants it, and is stopped otherwise.
+    // What a failed start does beyond telling it, under the state lock.
+    using FailedPlay = std::function<void(CPlayWndInfo* info)>;
+    // Starts the span's playback in the window off the GUI thread; a start or restart waiting
+    // in the window is replaced. Its answer, on the GUI thread: a failure is told as a
+    // synchronous start's (playBackClosed, playBackFiled) and goes to `failed`; a play id goes
+    // to `started` while the window still wants it, and is stopped otherwise.
     void startInBackground(HWND window, const QString& channelId, int source, int recordType,
-                           const QPair<QDateTime, QDateTime>& span, StartedPlay started);
+                           const QPair<QDateTime, QDateTime>& span, StartedPlay started,
+                           FailedPlay failed = {});
     void startAnswer(HWND window, quint64 start, const QString& channelId, int result,
-                     const StartedPlay& started);
+                     const StartedPlay& started, const FailedPlay& failed);
+    // How a window's play goes on under a new id: into its next range, or from a seek's time.
+    enum class Restart { NextRange, Seek };
+    // Starts the window's play again off the GUI thread over the span, from `carried`: the
+    // ended play's record (its ranges, recording and display), which the window's record gets
+    // back with the new play: the ranges and the recording at the next range, all of it after a
+    // seek. The window's record stays idle while the start waits. A failure is told as a first
+    // start's; the next range's also clears the time axis, a seek's says the restart timed out.
+    void restartInBackground(const std::shared_ptr<CPlayWndInfo>& carried,
+                             const QPair<QDateTime, QDateTime>& span, Restart kind);
+    void resumePlay(CPlayWndInfo* info, const CPlayWndInfo& carried, int playId, Restart kind);
+    // A seek of the carried play to the time: its restart from there, off the GUI thread.
+    // False when the time lies in none of its ranges.
+    bool seekCarried(const std::shared_ptr<CPlayWndInfo>& carried, const QDateTime& time);
     // Reads the span's record ranges for the window's time axis off the GUI thread, the window
     // starting meanwhile (isStarting), then starts the span's playback there; a window closed
     // or given another start meanwhile gets neither.
@@ -158,6 +180,8 @@ private:
     int m_workerIntervalMs = 500;
     // The start each window waits for (GUI thread).
     QHash<HWND, quint64> m_startingIn;
+    // The ended play's record that each waiting restart carries, by window (GUI thread).
+    QHash<HWND, std::shared_ptr<CPlayWndInfo>> m_restarts;
     // The ends reported for plays no start has attached yet: play id -> the reported value
     // (GUI thread).
     QHash<int, int> m_earlyEnds;

@@ -1,6 +1,7 @@
 // The playback part's starts off the GUI thread: the SDK waits for the media server's answer (and
 // a play by time first for its record ranges) on a worker, and the answer goes to the window
-// that still wants it, or its play is stopped.
+// that still wants it, or its play is stopped. The move to the next range and a seek start the
+// window's play again the same way.
 
 #include <QMutexLocker>
 
@@ -13,6 +14,8 @@
 #include "client/controller/playback/Playback.h"
 #include "client/controller/playback/RecordSearch.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Notice.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 
@@ -26,7 +29,7 @@ std::string callKind(const char* what, quint64 number) {
 }  // namespace
 
 void CPlayback::startInBackground(HWND window, const QString& channelId, int source, int recordType,
-                                  const TimeRange& span, StartedPlay started) {
+                                  const TimeRange& span, StartedPlay started, FailedPlay failed) {
     // The request is filled here: the worker reads no settings of the GUI thread.
     P_Client_PlaybackTimeParam request =
         playbackRequest(window, toGb18030(channelId).constData(), source, recordType,
@@ -34,22 +37,29 @@ void CPlayback::startInBackground(HWND window, const QString& channelId, int sou
     const quint64 start = m_nextStart++;
     // A later start in the window replaces this one: this one's play is stopped when it comes.
     m_startingIn.insert(window, start);
+    m_restarts.remove(window);
     CServerCalls::run(
         this, callKind("playback start ", start).c_str(),
         [request]() mutable {
             return P_Client_PlaybackByTime(&request, &CClientPrivate::playbackCallBack,
                                            request.user);
         },
-        [this, window, start, channelId, started](int result) {
-            startAnswer(window, start, channelId, result, started);
+        [this, window, start, channelId, started, failed](int result) {
+            startAnswer(window, start, channelId, result, started, failed);
         });
+    emit startRequested(window);
+}
+
+void CPlayback::forgetStart(HWND window) {
+    m_startingIn.remove(window);
+    m_restarts.remove(window);
 }
 
 void CPlayback::startAnswer(HWND window, quint64 start, const QString& channelId, int result,
-                            const StartedPlay& started) {
+                            const StartedPlay& started, const FailedPlay& failed) {
     const bool wanted = m_startingIn.value(window) == start;
     if (wanted) {
-        m_startingIn.remove(window);
+        forgetStart(window);
     }
     // The play's end may have come before this answer: it is told once the play is attached.
     const bool endedEarly = result >= 1 && m_earlyEnds.contains(result);
@@ -74,6 +84,9 @@ void CPlayback::startAnswer(HWND window, quint64 start, const QString& channelId
     if (result < 1) {
         emit m_client.playBackClosed(channelId, window);
         emit m_client.playBackFiled(window, result);
+        if (failed) {
+            failed(info);
+        }
     } else {
         started(info, result);
     }
@@ -93,6 +106,7 @@ void CPlayback::loadRangesInBackground(HWND window, const QString& channelId, in
     }
     const quint64 load = m_nextStart++;
     m_startingIn.insert(window, load);
+    m_restarts.remove(window);
     CServerCalls::run(
         this, callKind("record ranges ", load).c_str(),
         [asked = *asked] { return recordqueries::queryRanges(asked); },
@@ -129,5 +143,61 @@ bool CPlayback::keepEarlyEnd(int handle, int percent) {
     if (!m_earlyEnds.contains(handle)) {
         m_earlyEnds.insert(handle, percent);
     }
+    return true;
+}
+
+void CPlayback::restartInBackground(const std::shared_ptr<CPlayWndInfo>& carried,
+                                    const TimeRange& span, Restart kind) {
+    const HWND window = carried->window;
+    startInBackground(
+        window, carried->channelId, carried->pbs.source, carried->pbs.recordType, span,
+        [this, carried, kind](CPlayWndInfo* info, int playId) {
+            resumePlay(info, *carried, playId, kind);
+        },
+        [this, kind](CPlayWndInfo* info) {
+            if (kind == Restart::NextRange) {
+                emit m_client.clearTimes(info->index);
+            } else {
+                showNotice(
+                    CInitLanguage::instance()->getString(QStringLiteral("playback time out")));
+            }
+        });
+    // A seek while this start waits restarts the carried play from its own time.
+    m_restarts.insert(window, carried);
+}
+
+void CPlayback::resumePlay(CPlayWndInfo* info, const CPlayWndInfo& carried, int playId,
+                           Restart kind) {
+    if (kind == Restart::NextRange) {
+        info->pbs = carried.pbs;
+        attachPlayback(info, carried.channelId, playId, carried.pbs.source, carried.pbs.recordType);
+        if (carried.recording) {
+            // The next file opens once the new stream shows (pollPlayTime).
+            info->recording = 1;
+            info->recordStart = QDateTime();
+        }
+        return;
+    }
+    // A recording of the window goes on in a next file: the old play's ended with it, and the
+    // new play's opens once its stream shows (pollPlayTime).
+    info->copyFrom(carried);
+    info->recordStart = QDateTime();
+    info->restartPending = 0;
+    // The new playback starts at normal speed.
+    info->pbs.speedLevel = 0;
+    CPlayWndManager::instance()->addPlaybackHandle(playId, carried.channelId, info);
+}
+
+bool CPlayback::seekCarried(const std::shared_ptr<CPlayWndInfo>& carried, const QDateTime& time) {
+    TimeRange found;
+    if (!checkTimeInset(time, carried->pbs.ranges, &found)) {
+        return false;
+    }
+    // Each restart carries a copy of its own: one replaced keeps what it was given.
+    auto next = std::make_shared<CPlayWndInfo>(carried->index);
+    next->copyFrom(*carried);
+    next->pbs.restartTime = time;
+    next->pbs.setCurrent(found);
+    restartInBackground(next, {time, found.second}, Restart::Seek);
     return true;
 }

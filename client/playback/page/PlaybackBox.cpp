@@ -87,6 +87,7 @@ void CPlaybackBox::connectController() {
     connect(c, &CClient::playPicture, this, &CPlaybackBox::onPlayPicture);
     connect(c, &CClient::stopPicture, this, &CPlaybackBox::onStopPicture);
     connect(c, &CClient::playbackPlayed, this, &CPlaybackBox::onPlayPlayed);
+    connect(c->playback(), &CPlayback::startRequested, this, &CPlaybackBox::showRequesting);
     connect(c->playback(), &CPlayback::startAnswered, this, &CPlaybackBox::onStartAnswered);
     // A play by time marks its window's row with the record ranges read for it.
     connect(c->playback(), &CPlayback::rangesLoaded, this,
@@ -146,7 +147,6 @@ void CPlaybackBox::playRangesInEach(const QStringList& channelIds, const QList<R
         m_wall->ShowWndMessage(window, QString());
         // Every channel plays the ticked ranges as recordings.
         client()->playbackByFile(window, id, ranges, codeOf(PlayKind::Together), source, 0);
-        showRequesting(window);
         ++n;
     }
     if (n > 0) {
@@ -171,7 +171,6 @@ void CPlaybackBox::playRangesInActive(const QString& channelId, const QList<Rang
     }
     client()->playbackByFile(window, channelId, ranges, codeOf(PlayKind::ByFile), source,
                              recordType);
-    showRequesting(window);
     m_wall->ActiveNext(true);
 }
 

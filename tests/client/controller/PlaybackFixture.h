@@ -73,6 +73,16 @@ protected:
         info->index = index;
         return info;
     }
+    // The window's record at the index, the whole "long" recording playing in it (its start has
+    // its answer).
+    CPlayWndInfo* playingLong(CClient* client, const livewindow::Window& window, int index) {
+        CPlayWndInfo* info = playbackRecord(window, index);
+        client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
+        if (!startAnswered(client, window.handle) || info->playHandle == 0) {
+            ADD_FAILURE() << "the long recording does not play";
+        }
+        return info;
+    }
 
     static QDateTime at(uint32_t seconds) { return QDateTime::fromSecsSinceEpoch(seconds); }
     // The whole "long" recording.
@@ -107,4 +117,24 @@ protected:
 
     std::string m_twoColour;
     std::string m_bars;
+};
+
+// A playback fixture whose second camera also holds a short recording right before the long
+// one: a play by file of the two moves from the one into the other, the second without end.
+template <class Base>
+class ShortBeforeLong : public Base {
+protected:
+    static constexpr uint32_t kShortBegin = PlaybackFixture::kT0 - 10;
+
+    void SetUp() override {
+        this->addStream("/rec/short", mediatest::TwoColourClipPath(), kShortBegin);
+        Base::SetUp();
+    }
+    void configureCms(SimCmsConfig& config) override {
+        Base::configureCms(config);
+        config.recordings.insert(config.recordings.begin(),
+                                 {"car-1$1", 2, kShortBegin, kShortBegin + 4, "short.ps",
+                                  static_cast<uint32_t>(this->m_twoColour.size() / 1024 + 1),
+                                  this->m_media.Url("/rec/short")});
+    }
 };

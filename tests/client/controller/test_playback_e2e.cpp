@@ -127,6 +127,8 @@ TEST_F(PlaybackE2eTest, SeekRestartsAtTheTimeInsideTheRanges) {
     const SimCmsPlayback restart = m_platform->Cms().Playbacks()[1];
     EXPECT_TRUE(restart.byTime);
     EXPECT_EQ(restart.begin, kT0 + 2);
+    // The restart waits for its answer off the GUI thread.
+    ASSERT_TRUE(startAnswered(client, window.handle));
     EXPECT_NE(info->playHandle, 0);
     EXPECT_NE(info->playHandle, moved);
     EXPECT_EQ(cleared.count(), 0) << "the time axis stays";
@@ -274,24 +276,8 @@ TEST_F(PlaybackE2eTest, SeekDuringARecordingGoesOnInANextFile) {
     EXPECT_EQ(errors.count(), 0) << "the stop found its recording";
 }
 
-// The second camera also holds a short recording before the long one: a play by file of the two
-// moves from the one to the other, the second without end.
-class PlayByFileIntoLongTest : public PlaybackE2eTest {
-protected:
-    static constexpr uint32_t kShortBegin = kT0 - 10;
-
-    void SetUp() override {
-        addStream("/rec/short", mediatest::TwoColourClipPath(), kShortBegin);
-        PlaybackE2eTest::SetUp();
-    }
-    void configureCms(SimCmsConfig& config) override {
-        PlaybackE2eTest::configureCms(config);
-        config.recordings.insert(
-            config.recordings.begin(),
-            {"car-1$1", 2, kShortBegin, kShortBegin + 4, "short.ps",
-             static_cast<uint32_t>(m_twoColour.size() / 1024 + 1), m_media.Url("/rec/short")});
-    }
-};
+// The second camera also holds a short recording before the long one.
+using PlayByFileIntoLongTest = ShortBeforeLong<PlaybackE2eTest>;
 
 // A recording started in the first range goes on in a next file when the play moves to the
 // next range, as across a seek: the new file grows, and the recording's stop succeeds. The short
@@ -353,6 +339,8 @@ TEST_F(PlayByFileIntoLongTest, RecordingWithoutAPictureYetGoesOnIntoTheNextRange
     QSignalSpy errors(CErrorMessager::instance(), &CErrorMessager::sig_showError);
     m_boxes.clear();
     client->onPlayBackFiled(first, 0);  // the range's end, heard before the SDK's close
+    // The next range's start waits for its answer off the GUI thread.
+    ASSERT_TRUE(startAnswered(client, window.handle));
     EXPECT_EQ(info->recording, 1) << "the recording goes on";
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.value(0).text.toStdString();
     ASSERT_NE(info->playHandle, first) << "the next range plays";
