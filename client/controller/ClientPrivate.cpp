@@ -218,8 +218,8 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             dispatchPictureStatus(m);
             break;
         case P_CLIENT_STATUS_LOCAL_RECORD:
-            m_client->live()->onRecordNotWritten(static_cast<HWND>(const_cast<void*>(m.handle)),
-                                                 QFile::decodeName(m.text));
+            m_client->windowFiles()->recordingNotWritten(
+                static_cast<HWND>(const_cast<void*>(m.handle)), QFile::decodeName(m.text));
             break;
         default:
             break;

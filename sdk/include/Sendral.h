@@ -163,9 +163,10 @@ enum P_Client_StatusMsg {
     /* A password change answered after P_Client_ModifyPassword stopped waiting: param the
      * result that call would have returned (0: the server and the re-login use the new one). */
     P_CLIENT_STATUS_PASSWORD = 14,
-    /* A live window's local recording could not be written (a full disk, a file-size limit), told
-     * at its first failed write: param P_CLIENT_ERR_LOCAL_FILE, text the recording's file, extra
-     * the window. The recording writes nothing more; P_Client_StopLocalRecord ends it. */
+    /* A live or playback window's local recording could not be written (a full disk, a file-size
+     * limit), told at its first failed write: param P_CLIENT_ERR_LOCAL_FILE, text the recording's
+     * file, extra the window. The recording writes nothing more; P_Client_StopLocalRecord ends
+     * it. */
     P_CLIENT_STATUS_LOCAL_RECORD = 15
 };
 

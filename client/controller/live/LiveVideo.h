@@ -80,8 +80,6 @@ public:
     void onOpenPicture(QString file);
     void onStartLocalRecord(HWND window);
     void onStopLocalRecord(HWND window);
-    // The SDK could not write the window's local recording to the file: it is stopped and told.
-    void onRecordNotWritten(HWND window, const QString& file);
     // Splits the live recordings that ran for the record split interval.
     void onCheckRecode();
     // Interval of the live recordings' split check (15000 ms; tests shorten it).

@@ -228,15 +228,6 @@ void CLiveVideo::onCheckRecode() {
     }
 }
 
-void CLiveVideo::onRecordNotWritten(HWND window, const QString& file) {
-    CPlayWndManager* registry = CPlayWndManager::instance();
-    CPlayWndInfo* info = registry->liveWindows().value(window);
-    if (!info || info->recordFile != file) {
-        info = registry->alarmWindows().value(window);
-    }
-    m_client.windowFiles()->recordingNotWritten(info, file);
-}
-
 void CLiveVideo::onOSD(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
     if (!info) {

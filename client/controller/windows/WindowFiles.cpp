@@ -146,8 +146,18 @@ void CWindowFiles::splitWindowRecording(CPlayWndInfo* info, const QString& marke
     startWindowRecording(info, marker, check);
 }
 
-void CWindowFiles::recordingNotWritten(CPlayWndInfo* info, const QString& file) {
-    if (!info || !info->recording || info->recordFile != file) {
+void CWindowFiles::recordingNotWritten(HWND window, const QString& file) {
+    // A live, alarm or playback window: the one of them that records the file.
+    const CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = nullptr;
+    for (const QMap<HWND, CPlayWndInfo*>* windows :
+         {&registry->liveWindows(), &registry->alarmWindows(), &registry->playbackWindows()}) {
+        CPlayWndInfo* candidate = windows->value(window);
+        if (candidate && candidate->recording && candidate->recordFile == file) {
+            info = candidate;
+        }
+    }
+    if (!info) {
         return;
     }
     // The stop closes what the file holds; it fails as the file is cut, which is what is told.

@@ -60,10 +60,10 @@ public:
     // The record split: the recording's file is ended and, when it was saved, the next one
     // started. A file that could not be saved ends the recording (told, naming the file).
     void splitWindowRecording(CPlayWndInfo* info, const QString& marker, QTimer& check);
-    // The SDK could not write the window's recording (its file given): the recording is stopped,
-    // Record is no longer ticked, and the operator is told which file is incomplete. Nothing
-    // when the window records another file by now.
-    void recordingNotWritten(CPlayWndInfo* info, const QString& file);
+    // The SDK could not write the recording of the live, alarm or playback window (its file
+    // given): the recording is stopped, Record is no longer ticked, and the operator is told
+    // which file is incomplete. Nothing when the window records another file by now.
+    void recordingNotWritten(HWND window, const QString& file);
     // The program ends: every live and playback recording is ended before its stream, and one
     // not saved is logged with its file (no box opens while the program goes).
     void endRecordingsAtExit();

@@ -38,6 +38,8 @@ enum PlaybackBusCode : int32_t {
     kPlaybackRecheck = 1209,
     kPlaybackCmsLost = 1210,
     kPlaybackCmsEnded = 1211,
+    // A playing window's local recording could not be written: window, textA its file.
+    kPlaybackRecordFailed = 1212,
     kCmsQueryRecord = 1613,
     kCmsStartPlayback = 1614,
     kCmsStopPlayback = 1624,

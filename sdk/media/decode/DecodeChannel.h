@@ -208,6 +208,12 @@ private:
     std::atomic<bool> m_recordWriteFailed{false};
 };
 
+// Tells the application that the local recording of the window could not be written: status
+// P_CLIENT_STATUS_LOCAL_RECORD with P_CLIENT_ERR_LOCAL_FILE and the recording's file. Called by
+// the live and playback processors on their own threads, once a channel's
+// TakeDataRecordFailure has said so.
+void TellRecordNotWritten(void* window, const char* path);
+
 // Opens a sound-only H264_PLAY port for voice talk; the PlaySoundShare result, or 0 on failure
 // (the port is then stopped and closed again).
 int OpenAudioPort(int port);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "sdk/core/bus/SDKContext.h"
+#include "sdk/include/Sendral.h"
 #include "sdk/media/decode/DecodeChannel.h"
 #include "sdk/media/decode/YuvConvert.h"
 
@@ -274,6 +276,11 @@ bool CDecodeSoftChannel::TakeDataRecordFailure(std::string* path) {
     }
     *path = m_recordPath;
     return true;
+}
+
+void TellRecordNotWritten(void* window, const char* path) {
+    CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_LOCAL_RECORD, P_CLIENT_ERR_LOCAL_FILE, path,
+                                       0, window);
 }
 
 CDecodeSoftChannel::DataRecordEnd CDecodeSoftChannel::FinishDataRecord() {

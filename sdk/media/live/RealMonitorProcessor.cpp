@@ -111,9 +111,7 @@ int CRealMonitorProcessor::OnNotify(const LogicMsg& msg) {
             break;
         case kLiveRecordFailed:
             // Told from the processor's thread, as every live status is.
-            CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_LOCAL_RECORD,
-                                               P_CLIENT_ERR_LOCAL_FILE,
-                                               LiveView(msg.body).FilePath(), 0, msg.body.window);
+            TellRecordNotWritten(msg.body.window, LiveView(msg.body).FilePath());
             break;
         case kLiveStreamBroken:
             OnStreamBroken(msg);

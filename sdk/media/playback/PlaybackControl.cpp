@@ -379,6 +379,17 @@ int CPlaybackProcessor::OnUploadData(int32_t playNumber, const char* data, int l
     return 0;
 }
 
+void CPlaybackProcessor::OnRecordWriteFailed(CPlaybackSession* session, const std::string& path) {
+    LogicMsg msg;
+    msg.body.code = kPlaybackRecordFailed;
+    msg.body.kind = kLogicNotify;
+    msg.body.window = session->window;
+    PlaybackView(msg.body).SetLocalPath(path.c_str());
+    msg.src.module = kModulePlayback;
+    msg.dst.module = kModulePlayback;
+    Post(msg);
+}
+
 // ---- helpers ------------------------------------------------------------------------------
 
 bool CPlaybackProcessor::AttachSlot(CPlaybackSession& session, HWND window, uint8_t display,

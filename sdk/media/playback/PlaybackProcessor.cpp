@@ -149,6 +149,10 @@ int CPlaybackProcessor::OnNotify(const LogicMsg& msg) {
         case kPlaybackCmsEnded:
             OnCmsEnded(msg);
             break;
+        case kPlaybackRecordFailed:
+            // Told from the processor's thread, as a live window's is.
+            TellRecordNotWritten(msg.body.window, PlaybackView(msg.body).LocalPath());
+            break;
         default:
             break;  // 1210: no module of this processor is kept by server address
     }

@@ -62,6 +62,7 @@ public:
     int OnSessionEvent(int event, CPlaybackSession* session, int64_t value) override;
     int OnFlowControl(CPlaybackSession* session, int pause) override;
     int OnUploadData(int32_t playNumber, const char* data, int length) override;
+    void OnRecordWriteFailed(CPlaybackSession* session, const std::string& path) override;
 
 private:
     using SessionPtr = std::unique_ptr<CPlaybackSession>;

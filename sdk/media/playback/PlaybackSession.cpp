@@ -320,6 +320,10 @@ int CPlaybackSession::Run() {
             } else {
                 taken =
                     channel->InputData(reinterpret_cast<const unsigned char*>(block), length) != 0;
+                std::string recording;
+                if (channel->TakeDataRecordFailure(&recording) && m_owner) {
+                    m_owner->OnRecordWriteFailed(this, recording);
+                }
             }
             if (taken) {
                 std::lock_guard<std::mutex> lock(m_lock);

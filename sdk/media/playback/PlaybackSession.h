@@ -33,6 +33,12 @@ public:
     // Asks the source to pause (1) or resume (0); above 0 when the request went out.
     virtual int OnFlowControl(CPlaybackSession* session, int pause) = 0;
     virtual int OnUploadData(int32_t playNumber, const char* data, int length) = 0;
+    // A write to the local recording of the session's window failed (its file given), the
+    // first time; on the pump thread.
+    virtual void OnRecordWriteFailed(CPlaybackSession* session, const std::string& path) {
+        (void)session;
+        (void)path;
+    }
 };
 
 // The sizes and pauses of a session; tests shorten them.

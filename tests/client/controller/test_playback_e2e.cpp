@@ -9,6 +9,7 @@
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/PictureFile.h"
 #include "tests/client/controller/PlaybackFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -274,6 +275,41 @@ TEST_F(PlaybackE2eTest, SeekDuringARecordingGoesOnInANextFile) {
     client->stopPlaybackRecord(window.handle);
     EXPECT_EQ(info->recording, 0);
     EXPECT_EQ(errors.count(), 0) << "the stop found its recording";
+}
+
+// A playback's recording on a disk that fills: at the file's first failed write, long before a
+// split, the recording is stopped, Record unticked and the operator told which file is
+// incomplete; the play goes on and no next file is begun.
+TEST_F(PlaybackE2eTest, ARecordingThatCannotBeWrittenIsStoppedAndTold) {
+    CClient* client = loggedIn();
+    Window window(408);
+    CPlayWndInfo* info = playingLong(client, window, 4);
+    const int playing = info->playHandle;
+    ASSERT_NE(playing, 0);
+    // The recording can start once the play shows its pictures.
+    ASSERT_TRUE(window.sink.WaitFor(1));
+    constexpr rlim_t kRoom = 16 * 1024;
+    sendral::test::FileSizeLimit full(kRoom);
+    ASSERT_TRUE(full.Valid());
+    client->startPlaybackRecord(window.handle);
+    ASSERT_EQ(info->recording, 1);
+    const QString file = info->recordFile;
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+    EXPECT_EQ(info->recording, 0);
+    EXPECT_TRUE(info->recordFile.isEmpty());
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Critical);
+    EXPECT_TRUE(m_boxes.at(0).text.startsWith(ui("Error.Recording not written")))
+        << m_boxes.at(0).text.toStdString();
+    EXPECT_TRUE(m_boxes.at(0).text.contains(file)) << m_boxes.at(0).text.toStdString();
+    EXPECT_EQ(QFileInfo(file).size(), static_cast<qint64>(kRoom));
+    const size_t shown = window.sink.Count();
+    EXPECT_TRUE(window.sink.WaitFor(shown + 2)) << "the play goes on";
+    EXPECT_EQ(info->playHandle, playing);
+    const QDir records(client->localSettings()->recordPath);
+    EXPECT_EQ(records.entryList(QDir::Files).size(), 1) << "no next file";
+    EXPECT_EQ(m_boxes.size(), 1);
 }
 
 // The second camera also holds a short recording before the long one.
