@@ -13,11 +13,13 @@
 
 #include <vector>
 
+#include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/documents/EmapBlock.h"
 #include "client/controller/documents/ServerDocument.h"
 #include "client/controller/settings/LocalSettings.h"
+#include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/foundation/FileWrite.h"
@@ -297,6 +299,35 @@ void CClientDocuments::stopMonitorPlan() {
     }
 }
 
+CClientDocuments::LiveWallLayout CClientDocuments::liveWallNow() {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    LiveWallLayout layout;
+    layout.windowCount = registry->planWindowCount;
+    for (int i = 0; i < layout.windowCount; ++i) {
+        const CPlayWndInfo* info = registry->getWndInfoByIndex(i);
+        if (info && info->playing == codeOf(WindowPlay::Live) && !info->channelId.isEmpty() &&
+            info->openType != codeOf(LiveOpenKind::TourRunner)) {
+            layout.windows.push_back({i, info->channelId, info->stream, info->openType});
+        }
+    }
+    return layout;
+}
+
+void CClientDocuments::giveBack(const LiveWallLayout& layout) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    if (layout.windowCount > 0 && layout.windowCount != registry->planWindowCount) {
+        setWallWindowCount(QStringLiteral("DisplayBox"), layout.windowCount);
+        registry->planWindowCount = layout.windowCount;
+    }
+    for (const LiveWallLayout::Window& window : layout.windows) {
+        const CPlayWndInfo* info = registry->getWndInfoByIndex(window.index);
+        if (info && info->playing == codeOf(WindowPlay::Nothing)) {
+            CClient::instance()->openVideoByIndex(window.index, window.channelId, window.stream,
+                                                  window.openType);
+        }
+    }
+}
+
 void CClientDocuments::onMonitorPlan(int index) {
     startOrStopPlan(planAt(m_monitorScheme, index));
 }
@@ -322,7 +353,20 @@ void CClientDocuments::startOrStopPlan(MonitorTask* plan) {
     const QString name = fromGb18030(QByteArray(plan->GetName()));
     if (isRunningPlan(*registry, name)) {
         stopMonitorPlan();
+        // The runner's stop leaves the tour's windows empty: the operator gets back the split
+        // and the channels the tour replaced.
+        if (m_wallBeforePlan) {
+            const LiveWallLayout before = *m_wallBeforePlan;
+            m_wallBeforePlan.reset();
+            giveBack(before);
+        }
         return;
+    }
+    if (registry->runningPlanState != 1) {
+        m_wallBeforePlan = liveWallNow();
+    }
+    if (m_wallBeforePlan) {
+        m_wallBeforePlan->planName = name;
     }
     const int windows = plan->GetUsedWindowCount();
     if (windows != registry->planWindowCount) {
@@ -346,6 +390,9 @@ void CClientDocuments::onMonitorPlan(const QString& name) {
     MonitorTask* plan = m_monitorScheme.FindTaskByName(wanted.constData());
     if (!plan || !runnable(*plan)) {
         return;
+    }
+    if (m_wallBeforePlan && m_wallBeforePlan->planName != name) {
+        m_wallBeforePlan.reset();
     }
     CProcessMonitorProject* runner = CProjectCommandHandler::instance()->monitorProject();
     runner->setTask(plan, 0);

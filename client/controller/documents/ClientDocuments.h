@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 #include "client/controller/ClientCodes.h"
 #include "client/controller/documents/ServerDocument.h"
 #include "client/controller/settings/LocalSettings.h"
@@ -228,6 +231,22 @@ private:
     int noteUnsent(int type, DocumentSave outcome, int code);
     // Writes a printed block 1 or 6 over the server's text; uploadMonitorScheme's result.
     int writeOverServer(int type, const QByteArray& printed);
+    // The live wall's split and the channels its windows played.
+    struct LiveWallLayout {
+        struct Window {
+            int index = 0;
+            QString channelId;
+            int stream = 0;
+            int openType = 0;
+        };
+        QString planName;  // the plan started from the menu over this layout
+        int windowCount = 0;
+        std::vector<Window> windows;
+    };
+    static LiveWallLayout liveWallNow();
+    // Opens the layout's channels again in its split; a window that plays something since
+    // (the operator opened it while the tour ran) keeps it.
+    static void giveBack(const LiveWallLayout& layout);
     void stopMonitorPlan();
     void startOrStopPlan(MonitorTask* plan);
 
@@ -252,4 +271,8 @@ private:
     unsigned long m_serverWaitMs = kServerDocumentWaitMs;
     QActionGroup* m_planActions = nullptr;  // owned (a child)
     QSignalMapper* m_planMapper = nullptr;  // owned (a child)
+    // What a plan started from the menu replaced on the live wall: given back when the
+    // operator stops it from the menu. A stop at a lost link keeps it for the same plan
+    // resumed by name; another plan started by name forgets it.
+    std::optional<LiveWallLayout> m_wallBeforePlan;
 };

@@ -29,6 +29,44 @@ const char kOneWindowPlan[] =
     "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"one\" windows=\"1\" />"
     "</Tasks></MonitorScheme>";
 
+// A tour of four windows, the first with a camera of its own.
+const char kFourWindowPlan[] =
+    "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"four\" windows=\"4\">"
+    "<Window wndNO=\"1\"><Channel id=\"mp4-1-1\" subStream=\"1\" timeSpan=\"600\" "
+    "presetPos=\"0\" /></Window></Task></Tasks></MonitorScheme>";
+
+// ---- A tour from the menu ----
+
+// Nine windows playing six cameras; a four-window tour started from the menu takes the wall
+// and its windows; stopped from the menu, the nine windows and the six cameras come back.
+TEST_F(LivePageTest, TourStoppedFromTheMenuGivesBackTheSplitAndItsChannels) {
+    m_platform->Cms().SetUserData(kFourWindowPlan);
+    openPage();
+    m_client->reloadMonitorScheme();
+    ASSERT_EQ(m_client->documents()->monitorPlanActions().size(), 1);
+    QTest::mouseClick(countButton(9), Qt::LeftButton);
+    ASSERT_EQ(wall()->GetWndCount(), 9);
+    const QStringList rows = {"car-1-1", "car-1-2", "ipc-1", "van-1-1", "mp4-1-1", "mp4-1-2"};
+    clickWindow(0);
+    for (const QString& row : rows) {
+        doubleClickRow(row);  // opens in the active window, the mark moves on
+    }
+    ASSERT_TRUE(QtWaitUntil([&] { return playing(9).count(QString()) == 3; }))
+        << playing(9).join(',').toStdString();
+    const QStringList before = playing(9);
+    ASSERT_EQ(before.mid(6), (QStringList{"", "", ""}));
+
+    QAction* plan = m_client->documents()->monitorPlanActions().at(0);
+    plan->trigger();  // started
+    ASSERT_EQ(wall()->GetWndCount(), 4);
+    ASSERT_TRUE(waitPlaying({"mp4-1-1", "", "", ""})) << playing(4).join(',').toStdString();
+    plan->trigger();  // stopped
+    ASSERT_EQ(CPlayWndManager::instance()->runningPlanState, 0);
+
+    EXPECT_EQ(wall()->GetWndCount(), 9);
+    EXPECT_TRUE(waitPlaying(before)) << playing(9).join(',').toStdString();
+}
+
 // ---- The active window is never a pooled one ----
 
 // A one-window tour plan started and stopped from window 3's menu gives windows 1 to 3 back to

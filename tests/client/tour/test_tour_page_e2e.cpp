@@ -82,6 +82,7 @@ TEST_F(TourRunE2eTest, ATourBuiltInTheEditorRotatesOnTheLiveWallUntilChosenAgain
     openPage();
     QTest::mouseClick(countButton(9), Qt::LeftButton);
     operatorOpens(3, QStringLiteral("ipc-1"));  // closed by the tour's first pass
+    const QString operatorChannel = recordAt(3)->channelId;
 
     openEditor();
     newTask();
@@ -124,9 +125,11 @@ TEST_F(TourRunE2eTest, ATourBuiltInTheEditorRotatesOnTheLiveWallUntilChosenAgain
     const long painted = wall()->GetWidget(window(0))->renderFrame()->paintedPictures();
     EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return showsVideo(0, painted); }));
 
-    // Choosing the tour again stops it and closes its windows.
+    // Choosing the tour again stops it, closes its windows and gives back the wall the tour
+    // replaced: nine windows, the operator's camera in the fourth.
     planAction(QStringLiteral("patrol"))->trigger();
-    ASSERT_TRUE(waitPlaying({"", "", "", ""}));
+    ASSERT_TRUE(waitPlaying({"", "", "", operatorChannel}));
+    EXPECT_EQ(wall()->GetPage(0)->shownCount(), 9);
     EXPECT_EQ(CPlayWndManager::instance()->runningPlanState, 0);
     EXPECT_FALSE(planAction(QStringLiteral("patrol"))->isChecked());
     EXPECT_FALSE(runner()->isRunning());
