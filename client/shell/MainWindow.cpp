@@ -43,6 +43,7 @@
 #include "client/shell/pages/ContralPanel.h"
 #include "client/shell/pages/ModifyPWDlg.h"
 #include "client/wall/VideoWnd.h"
+#include "client/widgets/ElidedLabel.h"
 #include "client/widgets/FloatingFrame.h"
 
 namespace {
@@ -97,7 +98,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
     m_pwdButton->setObjectName(QStringLiteral("ModifyPasswordButton"));
     m_emailButton = toolButton(this, "Tool.Email Config", kMailIcon);
     m_emailButton->setObjectName(QStringLiteral("EmailConfigButton"));
-    m_linkState = new QLabel(this);
+    m_linkState = new CElidedLabel(this);
     m_linkState->setObjectName(QStringLiteral("CmsLinkState"));
     m_linkState->setStyleSheet(QLatin1String(kLinkStateSheet));
     m_linkState->hide();

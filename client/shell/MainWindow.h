@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "client/shell/pages/PanelHost.h"
+#include "client/widgets/ElidedLabel.h"
 
 class CAlarmLinkVideoDlg;
 class CFloatingFrame;
@@ -19,7 +20,6 @@ class CMainTabBar;
 class CMainTitleBar;
 class CMonitorPanel;
 class CPlayBackPanel;
-class QLabel;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -50,7 +50,7 @@ public:
     QToolButton* passwordButton() const { return m_pwdButton; }
     QToolButton* emailButton() const { return m_emailButton; }
     // The state of the server link, shown in the top bar while the link is down.
-    QLabel* linkStateLabel() const { return m_linkState; }
+    CElidedLabel* linkStateLabel() const { return m_linkState; }
     CAlarmLinkVideoDlg* alarmVideoDialog() const { return m_alarmVideoDlg; }
     int currentTab() const { return m_currentTab; }
     bool isMultiScreen() const { return m_multiScreen; }
@@ -121,7 +121,7 @@ private:
     QWidget* m_contralPanel = nullptr;
     QToolButton* m_pwdButton = nullptr;
     QToolButton* m_emailButton = nullptr;
-    QLabel* m_linkState = nullptr;
+    CElidedLabel* m_linkState = nullptr;
     QString m_noticedLinkText;  // the link's state as last noticed
     CAlarmLinkVideoDlg* m_alarmVideoDlg = nullptr;
     int m_currentTab = 0;

@@ -108,6 +108,29 @@ TEST_F(MainWindowSessionTest, ALostLinkIsShownUntilItIsBackAndItsLayoutIsKept) {
     EXPECT_EQ(m_notices.count(ui("Tip.ReLogin successfully")), 2);
 }
 
+// The link-lost words fit the top bar or are cut there: the window keeps the width it had through
+// the loss, the refused re-logins and the return.
+TEST_F(MainWindowSessionTest, TheWindowKeepsItsWidthThroughALinkLossAndItsReturn) {
+    CMainWindow* w = openWindow();
+    const int width = w->width();
+    QStringList shown;
+    QObject::connect(m_client, &CClient::cmsServerStatus, w, [&](int) {
+        w->layout()->activate();  // as the pending layout request would, now
+        shown << QStringLiteral("%1 %2").arg(w->linkStateLabel()->isVisible()).arg(w->width());
+    });
+    m_platform->Cms().RefuseNext(CYQOP_cuLogin, kSimLoginRefused, 2);
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return shown.size() >= 2 && shown.last().startsWith('0'); }))
+        << shown.join('|').toStdString();
+    const QString visible = QStringLiteral("1 %1").arg(width);
+    EXPECT_EQ(shown.first(), visible) << "lost";
+    EXPECT_TRUE(shown.contains(visible));
+    EXPECT_EQ(shown.last(), QStringLiteral("0 %1").arg(width)) << "back";
+    EXPECT_EQ(w->width(), width);
+    const QSize least = w->minimumSizeHint();
+    EXPECT_LE(least.width(), width);
+}
+
 // The operator closed every window before the platform dropped: the loss writes no layout (the
 // one saved earlier stays as it was) and the return reopens nothing.
 TEST_F(MainWindowSessionTest, ALossOverAnEmptyWallKeepsTheSavedLayoutAndReopensNothing) {
