@@ -3,6 +3,8 @@
 
 #include "client/wall/RenderFrame.h"
 
+#include "client/controller/windows/PlayWndInfo.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/wall/PictureHandOver.h"
 
 #include <QBackingStore>
@@ -171,6 +173,7 @@ void CRenderFrame::showPending(const std::vector<CRenderFrame*>& frames) {
         if (!frame->takePending()) {
             continue;
         }
+        frame->followRecording();
         const QImage& picture = frame->m_shown.fitted;
         QBackingStore* store = frame->backingStore();
         const QRect area = frame->uncoveredArea();
@@ -253,7 +256,15 @@ void CRenderFrame::clearPicture() {
         m_fresh = false;
     }
     m_shown = Picture();
+    followRecording();
     update();
+}
+
+void CRenderFrame::followRecording() {
+    const CPlayWndManager* registry = CPlayWndManager::existing();
+    const CPlayWndInfo* info =
+        registry ? registry->findWndInfo(static_cast<HWND>(m_handle)) : nullptr;
+    m_overlay->setRecordingSign(info && info->recording != 0);
 }
 
 void CRenderFrame::setOverlayText(const QString& text) {
@@ -307,6 +318,27 @@ void drawSurfaceMessage(QPainter& painter, const QRect& area, const QString& mes
     painter.drawText(area, Qt::AlignCenter, message);
 }
 
+void CSurfaceOverlay::drawRecordingSign(QPainter& painter) const {
+    QFont font = painter.font();
+    font.setPointSize(8);
+    font.setWeight(QFont::Bold);
+    painter.save();
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int dot = metrics.height() / 2;
+    const QRect text(6 + dot + 4, 4, metrics.horizontalAdvance(QStringLiteral("REC")),
+                     metrics.height());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 140));  // reads over a light picture too
+    painter.drawRoundedRect(QRect(2, 2, text.right() + 4, text.height() + 4), 3, 3);
+    painter.setBrush(QColor(235, 20, 20));
+    painter.drawEllipse(QRect(6, 4 + (metrics.height() - dot) / 2, dot, dot));
+    painter.setPen(Qt::white);
+    painter.drawText(text, Qt::AlignCenter, QStringLiteral("REC"));
+    painter.restore();
+}
+
 CSurfaceOverlay::CSurfaceOverlay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -328,8 +360,15 @@ void CSurfaceOverlay::setOutline(const QRect& outline) {
     }
 }
 
+void CSurfaceOverlay::setRecordingSign(bool shown) {
+    if (shown != m_recording) {
+        m_recording = shown;
+        showWhatItHolds();
+    }
+}
+
 void CSurfaceOverlay::showWhatItHolds() {
-    const bool holds = !m_text.isEmpty() || !m_outline.isNull();
+    const bool holds = !m_text.isEmpty() || !m_outline.isNull() || m_recording;
     if (holds == isHidden()) {
         setVisible(holds);  // showing or hiding repaints what is below
     } else {
@@ -340,6 +379,9 @@ void CSurfaceOverlay::showWhatItHolds() {
 void CSurfaceOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     drawSurfaceMessage(painter, rect(), m_text);
+    if (m_recording) {
+        drawRecordingSign(painter);
+    }
     if (!m_outline.isNull()) {
         painter.setPen(QPen(Qt::red, 1));
         painter.setBrush(Qt::NoBrush);

@@ -21,6 +21,7 @@
 class CPictureHandOver;
 class CSurfaceOverlay;
 class QBackingStore;
+class QPainter;
 
 class CRenderFrame : public QFrame, public sendral::render::IFrameSink {
     Q_OBJECT
@@ -52,6 +53,9 @@ public:
     void setOverlayText(const QString& text);
     void setOverlayOutline(const QRect& outline);
     CSurfaceOverlay* overlay() const { return m_overlay; }
+    // GUI thread. Shows the recording sign while the window's play record says it records;
+    // looked at with every picture shown and when the picture is cleared.
+    void followRecording();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -113,16 +117,22 @@ public:
     explicit CSurfaceOverlay(QWidget* parent);
     QString text() const { return m_text; }
     QRect outline() const { return m_outline; }
+    bool recordingSign() const { return m_recording; }
     void setText(const QString& text);
     void setOutline(const QRect& outline);
+    // The small "REC" mark with its red dot in the top left corner.
+    void setRecordingSign(bool shown);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Shown while it has a text or an outline to draw, repainted when what it draws changes.
+    // Shown while it has a text, an outline or the recording sign to draw, repainted when what it
+    // draws changes.
     void showWhatItHolds();
+    void drawRecordingSign(QPainter& painter) const;
 
     QString m_text;
     QRect m_outline;
+    bool m_recording = false;
 };

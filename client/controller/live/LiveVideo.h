@@ -77,6 +77,7 @@ public:
     void onTalk(QString deviceId);
     void onTalk(HWND window);
     void onCapture(HWND window);
+    // A snapshot was written: the operator is told its file's name.
     void onOpenPicture(QString file);
     void onStartLocalRecord(HWND window);
     void onStopLocalRecord(HWND window);

@@ -5,8 +5,7 @@
 #include "client/controller/live/LiveVideo.h"
 
 #include <QDebug>
-#include <QDesktopServices>
-#include <QUrl>
+#include <QDir>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
+#include "client/foundation/Notice.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 #include "common/xml/CruiseConfig.h"
@@ -202,7 +202,9 @@ void CLiveVideo::onCapture(HWND window) {
 }
 
 void CLiveVideo::onOpenPicture(QString file) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // The picture is confirmed with its file's name; no viewer is started for it (a desktop
+    // without one would only print the launcher's error).
+    showNotice(uiText("Tip.Capture saved").arg(QDir::toNativeSeparators(file)));
 }
 
 void CLiveVideo::onStartLocalRecord(HWND window) {

@@ -101,9 +101,9 @@ TEST_F(WindowActionsE2eTest, SoundInOneWindowAndTalkExcludesIt) {
 }
 
 // A snapshot of a window that plays nothing does nothing; of a playing window it is a BMP in
-// the picture folder named from the escaped device and channel names and the time, opened once
-// the SDK reports it written.
-TEST_F(WindowActionsE2eTest, SnapshotIsNamedFromTheChannelAndOpened) {
+// the picture folder named from the escaped device and channel names and the time, confirmed
+// with its file's name once the SDK reports it written; no viewer is started for it.
+TEST_F(WindowActionsE2eTest, SnapshotIsNamedFromTheChannelAndConfirmed) {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     CClient* client = loggedIn();
@@ -114,10 +114,13 @@ TEST_F(WindowActionsE2eTest, SnapshotIsNamedFromTheChannelAndOpened) {
 
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
     client->onCapture(window.handle);
-    ASSERT_TRUE(QtWaitUntil([&] { return !catcher.urls.isEmpty(); }));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     const QString file = tempPath("pics/bus%587_front%47left_20260504030201.bmp");
-    EXPECT_EQ(catcher.urls.at(0), QUrl::fromLocalFile(file));
+    const QString confirmed = ui("Tip.Capture saved").arg(QDir::toNativeSeparators(file));
+    ASSERT_TRUE(QtWaitUntil([&] { return m_notices.contains(confirmed); }))
+        << m_notices.join('|').toStdString();
+    EXPECT_TRUE(confirmed.contains(file)) << "the words name the file";
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(catcher.urls.isEmpty()) << "no viewer started";
     QFile picture(file);
     ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
     EXPECT_EQ(picture.read(2), QByteArray("BM"));

@@ -67,6 +67,24 @@ TEST_F(LivePageTest, TourStoppedFromTheMenuGivesBackTheSplitAndItsChannels) {
     EXPECT_TRUE(waitPlaying(before)) << playing(9).join(',').toStdString();
 }
 
+// ---- Signs on a window ----
+
+// A window shows the REC sign while it records, and loses it when the recording stops.
+TEST_F(LivePageTest, ARecordingWindowShowsItsSignWhileItRecords) {
+    openPage();
+    m_client->localSettings()->recordPath = m_temp.path() + QStringLiteral("/rec");
+    clickWindow(0);
+    doubleClickRow(QStringLiteral("car-1-1"));
+    ASSERT_TRUE(waitVideo(0));
+    CSurfaceOverlay* overlay = wall()->GetWidget(window(0))->renderFrame()->overlay();
+    EXPECT_FALSE(overlay->recordingSign());
+    m_client->onStartLocalRecord(window(0));
+    ASSERT_EQ(recordAt(0)->recording, 1);
+    EXPECT_TRUE(QtWaitUntil([&] { return overlay->recordingSign() && overlay->isVisible(); }));
+    m_client->onStopLocalRecord(window(0));
+    EXPECT_TRUE(QtWaitUntil([&] { return !overlay->recordingSign() && overlay->isHidden(); }));
+}
+
 // ---- The active window is never a pooled one ----
 
 // A one-window tour plan started and stopped from window 3's menu gives windows 1 to 3 back to

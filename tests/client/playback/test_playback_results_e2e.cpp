@@ -115,9 +115,21 @@ TEST_F(PlaybackResultsE2eTest, CaptureWhilePausedWritesThePicture) {
     ASSERT_TRUE(bar()->isPaused());
 
     EXPECT_EQ(menuOf(0, ui("Video.Capture")).filter(ui("Video.Capture")).size(), 1);
-    ASSERT_TRUE(QtWaitUntil([&] { return !opened.urls.isEmpty(); }));
+    const QString saved = ui("Tip.Capture saved");
+    const auto notice = [&] {
+        for (const QString& text : m_notices) {
+            if (text.startsWith(saved.left(saved.indexOf(QLatin1String("%1"))))) {
+                return text;
+            }
+        }
+        return QString();
+    };
+    ASSERT_TRUE(QtWaitUntil([&] { return !notice().isEmpty(); }))
+        << m_notices.join('|').toStdString();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    const QString file = opened.urls.at(0).toLocalFile();
+    EXPECT_TRUE(opened.urls.isEmpty()) << "no viewer started";
+    const QString file =
+        QDir::fromNativeSeparators(notice().mid(saved.indexOf(QLatin1String("%1"))));
     EXPECT_EQ(QFileInfo(file).absolutePath(),
               QFileInfo(m_client->localSettings()->picPath).absoluteFilePath());
     const QImage picture(file);
