@@ -76,6 +76,11 @@ int getDeviceStatus(const QString& deviceId) {
     return device ? device->state : 0;
 }
 
+bool isDecoderDevice(const QString& deviceId) {
+    const CDevice* device = findDevice(deviceId);
+    return device && device->isDecoder();
+}
+
 QString getChannelName(const QString& channelId) {
     CChannel* channel = findChannel(channelId);
     return channel ? channel->name : channelId;

@@ -20,6 +20,8 @@ QString getChannelId(const QString& deviceId, int number);
 QString getDeviceName(const QString& deviceId, bool* found = nullptr);
 // The device's state; 0 when no device has that id.
 int getDeviceStatus(const QString& deviceId);
+// Whether the id is a device that CDevice::isDecoder finds a decoder.
+bool isDecoderDevice(const QString& deviceId);
 QString getChannelName(const QString& channelId);
 QString getChannelNameByNo(const QString& deviceId, int number);
 // "device:channel" for a channel id: the whole id is looked up first, then its first 16

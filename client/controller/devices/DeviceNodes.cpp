@@ -261,6 +261,13 @@ bool CDevice::isAutoRegister() const {
     return std::strncmp(typeText, "device.type.AutoRegister", 24) == 0;
 }
 
+bool CDevice::isDecoder() const {
+    if (typeText[0] != '\0') {
+        return qstrnicmp(typeText, "decoder", sizeof typeText) == 0;
+    }
+    return type5Count > 0 && (manufacturer == 0 || manufacturer == 30);
+}
+
 CChannel* CDevice::findChannel(int number, int nodeType) const {
     for (CNode* node : children) {
         CChannel* channel = node->toChannel();

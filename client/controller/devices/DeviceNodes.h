@@ -324,6 +324,9 @@ public:
 
     int getManufacturer() const { return manufacturer; }
     bool isAutoRegister() const;
+    // A video decoder of the TV wall: a device the organisation types "decoder"; one without a
+    // type, by its outputs (channels of type 1) and a maker of 0 or 30.
+    bool isDecoder() const;
     CChannel* findChannel(int number, int nodeType) const;
     // The child camera channel or alarm input of that id.
     CChannel* channelById(const QString& channelId) const;

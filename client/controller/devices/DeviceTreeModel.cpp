@@ -422,11 +422,10 @@ void DeviceRows::appendDevice(CNode* department, CDevice* device) {
     for (int view : {0, 1, 2}) {
         append(department, view, device);
     }
-    const int maker = device->manufacturer;
-    if (device->type5Count > 0 && (maker == 0 || maker == 30)) {
+    if (device->isDecoder()) {
         append(department, 3, device);
     }
-    if (maker == 0) {
+    if (device->manufacturer == 0) {
         append(department, 4, device);
     }
 }

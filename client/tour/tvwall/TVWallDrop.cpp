@@ -22,17 +22,18 @@ QVector<itemdrag::Record> tvwalldrop::records(const QMimeData* data) {
 
 tvwalldrop::DropPlan tvwalldrop::planDrop(const QVector<itemdrag::Record>& records,
                                           const QPointF& point,
-                                          const std::function<bool(const QString&)>& onWall) {
+                                          const std::function<bool(const QString&)>& onWall,
+                                          const IsDecoder& isDecoder) {
     DropPlan plan;
     QSet<QString> placed;
     const QRect rect(static_cast<int>(point.x()), static_cast<int>(point.y()), kDroppedWidth,
                      kDroppedHeight);
     for (const itemdrag::Record& record : records) {
-        if (record.nodeType() != nodetype::DecoderDeviceA) {
+        const QString id = record.nodeId();
+        if (record.nodeType() != nodetype::DecoderDeviceA || !isDecoder(id)) {
             plan.end = DropEnd::StoppedAtOtherKind;
             return plan;
         }
-        const QString id = record.nodeId();
         if (placed.contains(id) || onWall(id)) {
             plan.end = DropEnd::StoppedAtDuplicate;
             return plan;
@@ -43,8 +44,10 @@ tvwalldrop::DropPlan tvwalldrop::planDrop(const QVector<itemdrag::Record>& recor
     return plan;
 }
 
-bool tvwalldrop::carriesDecoders(const QVector<itemdrag::Record>& records) {
-    return !records.isEmpty() && records.last().nodeType() == nodetype::DecoderDeviceA;
+bool tvwalldrop::carriesDecoders(const QVector<itemdrag::Record>& records,
+                                 const IsDecoder& isDecoder) {
+    return !records.isEmpty() && records.last().nodeType() == nodetype::DecoderDeviceA &&
+           isDecoder(records.last().nodeId());
 }
 
 bool tvwalldrop::itemTakesDrop(const QVector<itemdrag::Record>& records) {

@@ -40,14 +40,19 @@ struct DropPlan {
 // give). None when the data holds neither.
 QVector<itemdrag::Record> records(const QMimeData* data);
 
-// The decoders to place for a drop at `point` (scene coordinates, truncated): each record of
-// node type 2 in order, until a record of another type or a decoder already on the wall (as
-// `onWall` says, or placed by an earlier record of the same drop).
-DropPlan planDrop(const QVector<itemdrag::Record>& records, const QPointF& point,
-                  const std::function<bool(const QString&)>& onWall);
+// Whether a device id is a decoder (isDecoderDevice for the scene).
+using IsDecoder = std::function<bool(const QString&)>;
 
-// Whether a drag entering the editable wall carries decoders: its last record is of type 2.
-bool carriesDecoders(const QVector<itemdrag::Record>& records);
+// The decoders to place for a drop at `point` (scene coordinates, truncated): each record of
+// node type 2 that `isDecoder` finds a decoder, in order, until a record of another kind (a
+// device of type 2 that is no decoder, a recorder, counts as one) or a decoder already on the
+// wall (as `onWall` says, or placed by an earlier record of the same drop).
+DropPlan planDrop(const QVector<itemdrag::Record>& records, const QPointF& point,
+                  const std::function<bool(const QString&)>& onWall, const IsDecoder& isDecoder);
+
+// Whether a drag entering the editable wall carries decoders: its last record is of type 2 and
+// a decoder.
+bool carriesDecoders(const QVector<itemdrag::Record>& records, const IsDecoder& isDecoder);
 
 // Whether a decoder item takes a drop: every record is a single-node device or a camera
 // channel (types 3, 4 and 5). It then changes nothing.

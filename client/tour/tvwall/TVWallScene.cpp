@@ -104,7 +104,7 @@ void QTVWallScene::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
     QGraphicsScene::dragEnterEvent(event);
     const QVector<itemdrag::Record> records = tvwalldrop::records(event->mimeData());
     if (!records.isEmpty()) {
-        m_dragAccepted = tvwalldrop::carriesDecoders(records);
+        m_dragAccepted = tvwalldrop::carriesDecoders(records, isDecoderDevice);
         event->setDropAction(Qt::IgnoreAction);
         event->accept();
     }
@@ -130,9 +130,9 @@ void QTVWallScene::dropEvent(QGraphicsSceneDragDropEvent* event) {
     const QVector<itemdrag::Record> records = tvwalldrop::records(event->mimeData());
     if (!m_program || records.isEmpty())
         return;
-    const tvwalldrop::DropPlan plan =
-        tvwalldrop::planDrop(records, event->scenePos(),
-                             [this](const QString& id) { return !m_items.value(id).isNull(); });
+    const tvwalldrop::DropPlan plan = tvwalldrop::planDrop(
+        records, event->scenePos(),
+        [this](const QString& id) { return !m_items.value(id).isNull(); }, isDecoderDevice);
     placeDecoders(plan.placements);
     switch (plan.end) {
         case tvwalldrop::DropEnd::StoppedAtDuplicate:

@@ -18,12 +18,14 @@ inline std::string channel(const std::string& deviceId, const Channel& c) {
            std::to_string(c.type) + "\"/>";
 }
 
-// A recorder with its channels and `alarms` alarm inputs.
+// A recorder with its channels and `alarms` alarm inputs; `type` is the organisation's type word
+// ("decoder" for a decoder, empty for a device the organisation gives none).
 inline std::string device(const std::string& id, const std::string& title, int channelCount,
                           const std::string& rights, std::initializer_list<Channel> channels,
-                          int alarms = 0, int typeId = 1, int manufacturer = 0) {
+                          int alarms = 0, int typeId = 1, int manufacturer = 0,
+                          const std::string& type = "device.type.Bus") {
     std::string xml = "<Device id=\"" + id + "\" title=\"" + title +
-                      "\" desc=\"\" ip=\"10.0.0.7\" type=\"device.type.Bus\" manufacturer=\"" +
+                      "\" desc=\"\" ip=\"10.0.0.7\" type=\"" + type + "\" manufacturer=\"" +
                       std::to_string(manufacturer) + "\" model=\"m\" channel=\"" +
                       std::to_string(channelCount) + "\" alertout=\"0\" alert=\"" +
                       std::to_string(alarms) + "\" rights=\"" + rights +

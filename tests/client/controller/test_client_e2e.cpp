@@ -68,8 +68,8 @@ TEST_F(ClientE2eTest, LoginFillsTheTreesFromTheOrganisation) {
                            "    lens ipc-1-1 [4]", "South 2 [0]", "  van van-1 [1]",
                            "    x van-1-1 [4]", "    y van-1-2 [4]"}));
     EXPECT_EQ(outline(client->getCheckableDeviceModel()).size(), 9);
-    EXPECT_EQ(outline(CDeviceManager::globalModelA()),
-              (QStringList{"South 2 [0]", "  van van-1 [2]"}));
+    EXPECT_EQ(outline(CDeviceManager::globalModelA()), QStringList())
+        << "van-1 has an output, but the organisation types it a bus: no decoder";
     EXPECT_EQ(outline(CDeviceManager::globalModelB()).size(), 9);
     CDeviceManager* model = client->deviceManager();
     EXPECT_EQ(liveIconKey(findDevice("car-1")), model->icon(nodetype::Device, 1).cacheKey());

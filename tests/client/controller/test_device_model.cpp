@@ -252,9 +252,10 @@ TEST_F(DeviceModelTest, OrganisationsGiveTheRowsOfEveryView) {
           {"North [0]", "  ipc [1]", "    cam [4]"},
           northOnly,
           {"North [0]", "  ipc [3]"}}},
-        {"a type-1 channel is never a single node",
+        {"a type-1 channel is never a single node (untyped: a decoder by its output)",
          organization(department(
-             1, "North", device("T1", "bus", 2, kAll2, {{1, "front", 1}, {2, "rear"}}, 0, 2))),
+             1, "North",
+             device("T1", "bus", 2, kAll2, {{1, "front", 1}, {2, "rear"}}, 0, 2, 0, ""))),
          {{"North [0]", "  bus [1]", "    front [4]", "    rear [4]"},
           {"North [0]", "  bus [1]", "    front [4]", "    rear [4]"},
           {"North [0]", "  bus [1]", "    front [4]", "    rear [4]"},
@@ -301,13 +302,14 @@ TEST_F(DeviceModelTest, OrganisationsGiveTheRowsOfEveryView) {
 }
 
 // Roles, icons, colours and the check boxes of view 1; the sub-department row and the
-// decoder page's models.
+// decoder page's models (A1, given no type by the organisation, a decoder by its output).
 TEST_F(DeviceModelTest, ItemsCarryIdsTypesAndIcons) {
     m_online["B1"] = 0;
-    build(organization(department(
-        1, "North",
-        department(7, "Depot", device("A1", "bus", 2, kAll2, {{1, "f", 1}, {2, "r"}}, 1)) +
-            device("B1", "van", 2, kAll2, {{1, "f"}, {2, "r"}}))));
+    build(organization(
+        department(1, "North",
+                   department(7, "Depot",
+                              device("A1", "bus", 2, kAll2, {{1, "f", 1}, {2, "r"}}, 1, 1, 0, "")) +
+                       device("B1", "van", 2, kAll2, {{1, "f"}, {2, "r"}}))));
     CDevice* a1 = findDevice("A1");
     CDevice* b1 = findDevice("B1");
     ASSERT_TRUE(a1 && b1);

@@ -19,8 +19,9 @@
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
 
-// North holds the decoders dec-1 and dec-2 and the recorder car-1, South the decoder dec-3.
-// dec-2 is offline. A decoder is a device whose outputs are channels of type 1.
+// North holds the decoders dec-1 and dec-2, the recorders car-1 and rec-1 and the untyped
+// device old-1, South the decoder dec-3.
+// dec-2 is offline. The decoders are typed "decoder"; their outputs are channels of type 1.
 class TVWallTest : public ControllerFixture {
 protected:
     void SetUp() override {
@@ -31,13 +32,22 @@ protected:
         };
         using orgtext::device;
         const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
+        const auto decoder = [&](const std::string& id, const std::string& title,
+                                 std::initializer_list<orgtext::Channel> outputs) {
+            return device(id, title, static_cast<int>(outputs.size()), rights, outputs, 0, 1, 0,
+                          "decoder");
+        };
+        // rec-1 is a recorder with a channel of type 1, old-1 a device of maker 30 with an
+        // output and no type.
         const std::string text = orgtext::organization(
             orgtext::department(
                 1, "North",
-                device("dec-1", "Hall", 2, rights, {{1, "o1", 1}, {2, "o2", 1}}) +
-                    device("dec-2", "Gate", 1, rights, {{1, "o1", 1}}) +
-                    device("car-1", "car", 1, rights, {{1, "front"}, {2, "rear"}})) +
-            orgtext::department(2, "South", device("dec-3", "Yard", 1, rights, {{1, "o1", 1}})));
+                decoder("dec-1", "Hall", {{1, "o1", 1}, {2, "o2", 1}}) +
+                    decoder("dec-2", "Gate", {{1, "o1", 1}}) +
+                    device("car-1", "car", 1, rights, {{1, "front"}, {2, "rear"}}) +
+                    device("rec-1", "Depot", 1, rights, {{1, "o1", 1}}, 0, 1, 0, "dvr") +
+                    device("old-1", "Old", 1, rights, {{1, "o1", 1}}, 0, 1, 30, "")) +
+            orgtext::department(2, "South", decoder("dec-3", "Yard", {{1, "o1", 1}})));
         CYQOrganization org;
         ASSERT_EQ(org.Parse(text.c_str()), 0);
         m_devices->build(&org);

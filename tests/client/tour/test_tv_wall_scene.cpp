@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "client/tour/tvwall/TVWallDrop.h"
+#include "client/widgets/DeviceFilterModels.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "tests/client/tour/TVWallFixture.h"
 
@@ -49,20 +50,53 @@ TEST_F(TVWallTest, DropPlanIsDecidedFromTheRecordsAndTheWallAlone) {
         dragOf({QStringLiteral("dec-1"), QStringLiteral("dec-2"), QStringLiteral("dec-3")});
     const QVector<itemdrag::Record> records = itemdrag::decode(data.get());
     ASSERT_EQ(records.size(), 3);
-    EXPECT_TRUE(tvwalldrop::carriesDecoders(records));
+    EXPECT_TRUE(tvwalldrop::carriesDecoders(records, isDecoderDevice));
     EXPECT_FALSE(tvwalldrop::itemTakesDrop(records));
     const tvwalldrop::DropPlan plan = tvwalldrop::planDrop(
-        records, QPointF(5.9, 7.2), [](const QString& id) { return id == QLatin1String("dec-2"); });
+        records, QPointF(5.9, 7.2), [](const QString& id) { return id == QLatin1String("dec-2"); },
+        isDecoderDevice);
     EXPECT_EQ(plan.end, tvwalldrop::DropEnd::StoppedAtDuplicate);
     ASSERT_EQ(plan.placements.size(), 1);
     EXPECT_EQ(plan.placements[0].devID, QStringLiteral("dec-1"));
     EXPECT_EQ(plan.placements[0].rect, QRect(5, 7, 100, 80));
-    const tvwalldrop::DropPlan all =
-        tvwalldrop::planDrop(records, QPointF(-3.5, 0), [](const QString&) { return false; });
+    const tvwalldrop::DropPlan all = tvwalldrop::planDrop(
+        records, QPointF(-3.5, 0), [](const QString&) { return false; }, isDecoderDevice);
     EXPECT_EQ(all.end, tvwalldrop::DropEnd::AllPlaced);
     EXPECT_EQ(all.placements.size(), 3);
     EXPECT_EQ(all.placements[2].rect, QRect(-3, 0, 100, 80));
-    EXPECT_FALSE(tvwalldrop::carriesDecoders({}));
+    EXPECT_FALSE(tvwalldrop::carriesDecoders({}, isDecoderDevice));
+}
+
+// The decoder tree lists the devices the organisation types "decoder" and, of those it gives no
+// type, the old rule's (outputs, maker 0 or 30); a recorder with a channel of type 1 is neither
+// listed nor taken by the wall, though a row of the same kind carries it.
+TEST_F(TVWallTest, ARecorderIsNeitherListedNorTakenWhileADecoderIs) {
+    const QAbstractItemModel* decoders = CDeviceManager::globalModelA();
+    for (const char* id : {"dec-1", "dec-2", "dec-3", "old-1"}) {
+        EXPECT_TRUE(rowOf(decoders, QString::fromLatin1(id)).isValid()) << id;
+    }
+    EXPECT_FALSE(rowOf(decoders, QStringLiteral("rec-1")).isValid());
+    EXPECT_FALSE(rowOf(decoders, QStringLiteral("car-1")).isValid());
+
+    m_scene->loadProgram(m_program);
+    m_scene->setEditable(true);
+    const QPointF at(40, 30);
+    const std::unique_ptr<QMimeData> recorder(
+        nodedrag::encode(QStringLiteral("rec-1"), nodetype::DecoderDeviceA));
+    EXPECT_TRUE(drag(QEvent::GraphicsSceneDragEnter, recorder.get(), at));
+    EXPECT_FALSE(drag(QEvent::GraphicsSceneDragMove, recorder.get(), at));
+    dropAt(recorder.get(), at);
+    EXPECT_EQ(m_scene->decoderItem(QStringLiteral("rec-1")), nullptr);
+    EXPECT_TRUE(m_program->windows.isEmpty());
+
+    const std::unique_ptr<QMimeData> decoder(
+        nodedrag::encode(QStringLiteral("dec-1"), nodetype::DecoderDeviceA));
+    EXPECT_TRUE(drag(QEvent::GraphicsSceneDragEnter, decoder.get(), at));
+    EXPECT_TRUE(drag(QEvent::GraphicsSceneDragMove, decoder.get(), at));
+    EXPECT_TRUE(dropAt(decoder.get(), at));
+    EXPECT_NE(m_scene->decoderItem(QStringLiteral("dec-1")), nullptr);
+    ASSERT_EQ(m_program->windows.size(), 1);
+    EXPECT_EQ(m_program->windows[0]->devID, QStringLiteral("dec-1"));
 }
 
 TEST_F(TVWallTest, DragEnterIsRefusedWhileTheWallIsNotEditable) {
