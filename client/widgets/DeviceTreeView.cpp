@@ -8,9 +8,11 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
+#include "client/foundation/PlainToolTip.h"
 #include "client/widgets/DeviceFilterModels.h"
 
 CMyFilterTreeView::CMyFilterTreeView(QWidget* parent)
@@ -131,6 +133,42 @@ void CMyFilterTreeView::showEvent(QShowEvent* event) {
         expand();
     if (m_fitWhenShown)
         fitColumn();
+}
+
+bool CMyFilterTreeView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QTreeView::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!index.isValid() || !index.data(Qt::ToolTipRole).isNull() || text.isEmpty()) {
+        return QTreeView::viewportEvent(event);
+    }
+    if (textCut(index, text)) {
+        const QRect shown = visualRect(index).intersected(viewport()->rect());
+        QToolTip::showText(help->globalPos(), plainToolTip(text), viewport(), shown);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
+}
+
+bool CMyFilterTreeView::textCut(const QModelIndex& index, const QString& text) const {
+    // The room the style leaves the text: the cell up to the view's edge, less the icon and the
+    // item's text margins.
+    const QRect cell = visualRect(index);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    int icon = 0;
+    if (!index.data(Qt::DecorationRole).isNull()) {
+        const int side = iconSize().isValid()
+                             ? iconSize().width()
+                             : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        icon = side + 2 * margin;
+    }
+    const int right = qMin(cell.right(), viewport()->rect().right());
+    const int room = right - cell.left() + 1 - icon - 2 * margin;
+    return fontMetrics().horizontalAdvance(text) > room;
 }
 
 void CMyFilterTreeView::patternChanged(const QString& text) {

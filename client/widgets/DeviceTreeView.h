@@ -49,6 +49,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A row whose name the view's edge or its column cuts shows the whole name as its tip.
+    bool viewportEvent(QEvent* event) override;
 
     QString m_deviceId;
 
@@ -59,6 +61,8 @@ private:
     bool expandRow(const QModelIndex& index, bool searching);
     // Widens the column to its rows' text, now or (hidden) at the next show.
     void fitColumn();
+    // Whether the row's text is cut: by its column or by the view's edge.
+    bool textCut(const QModelIndex& index, const QString& text) const;
 
     CMyFilterProxyModel* m_proxy;
     bool m_expandWhenShown = false;

@@ -3,6 +3,7 @@
 // uploads of save and delete with their reports.
 
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "client/controller/documents/ClientDocuments.h"
@@ -10,6 +11,7 @@
 #include "sdk/core/bus/Clock.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/tour/DecoderConfigPageFixture.h"
+#include "tests/support/ToolTipProbe.h"
 
 namespace {
 
@@ -84,6 +86,55 @@ TEST_F(DecoderConfigPageTest, OpenedFromTheControlPanelShowsTheDecoderTreeRows) 
     EXPECT_EQ(drawer->currentItem(), drawer->items().value(0));
     EXPECT_TRUE(drawer->items().value(0)->isChecked());
     EXPECT_FALSE(page->cameraTree()->isVisible());
+}
+
+// The camera tree is narrower than the names of a bus's cameras ("Bus 101 cam 1" to 4): each
+// such row, which the tree's edge cuts, shows its whole name as its tip; a row shown whole shows
+// none.
+TEST_F(DecoderConfigPageTest, CameraRowsCutAtTheTreesEdgeTipTheirWholeName) {
+    openPage();
+    auto* drawer = m_page->findChild<CDrawerBox*>(QStringLiteral("m_drawer"));
+    ASSERT_NE(drawer, nullptr);
+    QTest::mouseClick(drawer->items().value(1), Qt::LeftButton);
+    CMyFilterTreeView* tree = m_page->cameraTree();
+    ASSERT_TRUE(QtWaitUntil([&] { return tree->isVisible(); }));
+    tree->expandAll();
+    QModelIndexList cameras;
+    QModelIndex department;
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
+            const QModelIndex index = tree->model()->index(row, 0, parent);
+            const QString text = index.data().toString();
+            if (text.startsWith(QLatin1String("Bus 101 cam "))) {
+                cameras << index;
+            } else if (!parent.isValid() && !department.isValid()) {
+                department = index;
+            }
+            walk(index);
+        }
+    };
+    walk(QModelIndex());
+    ASSERT_EQ(cameras.size(), 4);
+    ASSERT_TRUE(department.isValid());
+    const auto tipOver = [&](const QModelIndex& index) {
+        tree->scrollTo(index);
+        const QRect shown = tree->visualRect(index).intersected(tree->viewport()->rect());
+        return sendral::test::TipReadsAs(sendral::test::HoverTip(tree->viewport(), shown.center()));
+    };
+    // A tip goes a moment after it is hidden: the row shown whole is hovered first.
+    ASSERT_TRUE(QtWaitUntil([] { return !QToolTip::isVisible(); }));
+    EXPECT_EQ(tipOver(department), QString()) << department.data().toString().toStdString();
+    for (const QModelIndex& camera : cameras) {
+        SCOPED_TRACE(camera.data().toString().toStdString());
+        tree->scrollTo(camera);
+        const QRect shown = tree->visualRect(camera).intersected(tree->viewport()->rect());
+        const int icon = qMax(tree->iconSize().width(), 16);
+        ASSERT_GT(tree->fontMetrics().horizontalAdvance(camera.data().toString()) + icon,
+                  shown.width())
+            << "the tree shows the name cut";
+        EXPECT_EQ(tipOver(camera), camera.data().toString());
+    }
+    QToolTip::hideText();
 }
 
 // A second new scheme while the first is unsaved asks first; either answer opens the second in

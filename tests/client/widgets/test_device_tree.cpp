@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -19,6 +21,8 @@
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/FilterWidget.h"
 #include "tests/client/widgets/DeviceModelFixture.h"
+#include "tests/support/QtWaitUntil.h"
+#include "tests/support/ToolTipProbe.h"
 
 namespace {
 
@@ -339,6 +343,43 @@ TEST(DeviceTree, JumpToASourceNodeExpandsSelectsAndScrollsToIt) {
     EXPECT_EQ(page.tree->horizontalScrollBar()->value(),
               qMin(3 * page.tree->indentation(), page.tree->horizontalScrollBar()->maximum()));
     EXPECT_GT(page.tree->horizontalScrollBar()->value(), 0);
+}
+
+// A name the tree shows cut, by its column (elided) or by the tree's edge (a column fitted to
+// its longest name), shows whole as the row's tip when hovered; a name shown whole shows none.
+TEST(DeviceTree, ANameCutByItsColumnOrTheTreesEdgeTipsWhole) {
+    struct Case {
+        const char* name;
+        bool columnFitsNames;
+    };
+    const Case cases[] = {{"cut by its column", false}, {"cut by the tree's edge", true}};
+    const QString longName = QStringLiteral("Bus 101 camera over the rear door");
+    const QString shortName = QStringLiteral("Bus 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStandardItemModel names;
+        names.appendRow(new QStandardItem(longName));
+        names.appendRow(new QStandardItem(shortName));
+        CMyFilterTreeView tree;
+        tree.setModel(&names);
+        tree.resize(150, 200);
+        tree.show();
+        ASSERT_TRUE(sendral::test::WaitExposed(&tree));
+        if (c.columnFitsNames) {
+            tree.header()->setStretchLastSection(false);
+            tree.resizeColumnToContents(0);
+        }
+        const auto tipOver = [&](int row) {
+            const QRect cell = tree.visualRect(tree.model()->index(row, 0));
+            const QRect shown = cell.intersected(tree.viewport()->rect());
+            return sendral::test::HoverTip(tree.viewport(), shown.center());
+        };
+        // A tip goes a moment after it is hidden: the row shown whole is hovered first.
+        ASSERT_TRUE(sendral::test::QtWaitUntil([] { return !QToolTip::isVisible(); }));
+        EXPECT_EQ(tipOver(1), QString());
+        EXPECT_EQ(tipOver(0), longName);
+        QToolTip::hideText();
+    }
 }
 
 TEST(DeviceTree, SizeHintIsTwoHundredWide) {
