@@ -3,6 +3,7 @@
 #include "client/tour/tvwall/DecoderItem.h"
 
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -11,6 +12,7 @@
 
 #include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/ItemModelDrag.h"
+#include "client/foundation/PlainToolTip.h"
 #include "client/services/tour/DecoderPreProgram.h"
 #include "client/tour/tvwall/TVWallDrop.h"
 #include "client/widgets/DeviceFilterModels.h"
@@ -71,6 +73,7 @@ CDecoderItem::CDecoderItem(const QString& title, QGraphicsItem* parent)
     setAcceptHoverEvents(true);
     setCursor(Qt::ArrowCursor);
     createHandles();
+    fitTitle();
 }
 
 void CDecoderItem::createHandles() {
@@ -100,12 +103,27 @@ QRectF CDecoderItem::innerRect() const {
     return QRectF(kMargin, kMargin, m_width - 2 * kMargin, m_height - 2 * kMargin);
 }
 
+QRectF CDecoderItem::titleRect() const {
+    // The handles stand one margin in from the edges and are a margin wide.
+    const qreal inset = 2 * kMargin + 2;
+    return boundingRect().adjusted(inset, inset, -inset, -inset);
+}
+
+QString CDecoderItem::shownTitle() const {
+    return QFontMetricsF(font()).elidedText(m_title, Qt::ElideRight, titleRect().width());
+}
+
+void CDecoderItem::fitTitle() {
+    setToolTip(shownTitle() != m_title ? plainToolTip(m_title) : QString());
+}
+
 void CDecoderItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     painter->setPen(Qt::white);
+    painter->setFont(font());
     const QRect inner = innerRect().toRect();
     painter->fillRect(inner, QColor(m_color));
     painter->drawRect(inner);
-    painter->drawText(boundingRect(), Qt::AlignCenter, m_title);
+    painter->drawText(titleRect(), Qt::AlignCenter, shownTitle());
     const bool shown = isSelected() && m_editable;
     for (EResizeFocus* handle : qAsConst(m_handles)) {
         handle->updatePos();
@@ -123,6 +141,7 @@ void CDecoderItem::setWindow(PreProgramWnd* window) {
     m_width = window->rect.width();
     m_height = window->rect.height();
     setPos(window->rect.topLeft());
+    fitTitle();
     update();
 }
 
@@ -234,6 +253,7 @@ void CDecoderItem::finishDrag() {
     delete m_outline;
     m_outline = nullptr;
     m_pressedHandle = nullptr;
+    fitTitle();
     if (resizing && scene())
         scene()->update(before);
     if (m_window)

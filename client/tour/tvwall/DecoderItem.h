@@ -59,6 +59,11 @@ public:
     void setColor(QRgb color) { m_color = color; }
     QRgb color() const { return m_color; }
     QString title() const { return m_title; }
+    // Where the title is drawn: inside the handles, so that none covers it.
+    QRectF titleRect() const;
+    // The title as drawn: whole, or cut short to the title's room (the item's tip then holds
+    // the whole title).
+    QString shownTitle() const;
     qreal itemWidth() const { return m_width; }
     qreal itemHeight() const { return m_height; }
     const QList<EResizeFocus*>& handles() const { return m_handles; }
@@ -84,6 +89,8 @@ protected:
 
 private:
     void createHandles();
+    // The tip follows the title and the size: the whole title where the item cuts it.
+    void fitTitle();
     QRectF innerRect() const;
     // Sets the outline's rectangle unless it would then overlap another decoder item.
     void tryOutline(const QRectF& rect);

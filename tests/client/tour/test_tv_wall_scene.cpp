@@ -2,6 +2,7 @@
 // mouse events, removed, and coloured by their online state.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 
 #include "client/tour/tvwall/TVWallDrop.h"
@@ -234,6 +235,44 @@ struct ResizeRow {
     QVector<QPointF> moves;  // pointer offsets from the press, in order
     QRect result;            // the window record afterwards
 };
+
+// A decoder's name stands inside its handles, whole where it fits and else cut short with the
+// whole name as the item's tip. (An id the device model does not know titles its item itself.)
+TEST_F(TVWallTest, TheTitleStandsInsideTheHandlesWholeOrCutWithATip) {
+    struct Case {
+        const char* id;
+        QRect rect;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"dec-1", QRect(0, 0, 100, 80), true},
+        {"Bus 101 decoder of the north depot", QRect(0, 100, 100, 80), false},
+        {"Bus 101 decoder of the north depot", QRect(0, 200, 400, 80), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        m_scene->clear();
+        m_store.clear();
+        m_program = m_store.createProgram(QStringLiteral("wall"));
+        addWindow(c.id, c.rect);
+        m_scene->loadProgram(m_program);
+        m_scene->setEditable(true);
+        CDecoderItem* item = m_scene->decoderItem(QString::fromLatin1(c.id));
+        ASSERT_NE(item, nullptr);
+        item->setSelected(true);
+        paintScene();
+        const QRectF room = item->titleRect();
+        for (const EResizeFocus* handle : item->handles()) {
+            ASSERT_TRUE(handle->isVisible());
+            EXPECT_FALSE(room.intersects(handle->mapRectToParent(handle->rect())))
+                << handle->position;
+        }
+        const QString shown = item->shownTitle();
+        EXPECT_LE(QFontMetricsF(item->font()).horizontalAdvance(shown), room.width());
+        EXPECT_EQ(shown == item->title(), c.whole);
+        EXPECT_EQ(item->toolTip(), c.whole ? QString() : item->title());
+    }
+}
 
 TEST_F(TVWallTest, EachHandleResizesItsEdgesAndAnInnerSizeBelow20IsRefused) {
     const QRect start(100, 100, 100, 80);
