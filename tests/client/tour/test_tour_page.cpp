@@ -11,14 +11,33 @@ namespace {
 
 using TourEditorTest = TourPageTest;
 
-// The list's hint row shows whole, or cut short with the whole hint as its tip.
-TEST_F(TourEditorTest, TheAddHintFitsOrTipsItsText) {
+// The editor's texts, at the width of the main window's page, show whole or cut short with the
+// whole text as their tip: the list's hint row and the task name box.
+TEST_F(TourEditorTest, ItsTextsFitOrTipTheirWholeText) {
     openEditor();
+    m_editor->resize(990, 600);
+    newTask();
+    typeName(QStringLiteral("Night patrol north gate"));
     QTreeWidgetItem* hint = list()->topLevelItem(list()->topLevelItemCount() - 1);
-    const QString text = hint->text(0);
-    const int room = cellRect(list(), hint, 0).width();
-    const bool fits = list()->fontMetrics().horizontalAdvance(text) + 8 <= room;
-    EXPECT_TRUE(fits || hint->toolTip(0) == text) << text.toStdString() << " in " << room;
+    QLineEdit* name = m_editor->nameEdit();
+    ASSERT_EQ(name->text(), QStringLiteral("Night patrol north gate"));
+    struct Shown {
+        const char* what;
+        QString text;
+        int room;  // the widget's width for text, its frame and padding taken off
+        QString tip;
+        QFontMetrics metrics;
+    };
+    const Shown shown[] = {
+        {"the add hint", hint->text(0), cellRect(list(), hint, 0).width() - 8, hint->toolTip(0),
+         list()->fontMetrics()},
+        {"the task name", name->text(), name->width() - 12, name->toolTip(), name->fontMetrics()},
+    };
+    for (const Shown& s : shown) {
+        const bool fits = s.metrics.horizontalAdvance(s.text) <= s.room;
+        EXPECT_TRUE(fits || s.tip == s.text)
+            << s.what << ": " << s.text.toStdString() << " in " << s.room;
+    }
 }
 
 TEST_F(TourEditorTest, StaySecondsKeepAtLeastFiveOnlyWithoutHoursOrMinutes) {
