@@ -211,8 +211,11 @@ void CLiveVideo::connectLive(HWND window, const QString& id, int stream, int ope
 }
 
 int CLiveVideo::releaseLiveHandle(CPlayWndInfo* info) {
+    return releaseLiveHandle(info, info->playHandle);
+}
+
+int CLiveVideo::releaseLiveHandle(CPlayWndInfo* info, int handle) {
     CPlayWndManager* registry = CPlayWndManager::instance();
-    const int handle = info->playHandle;
     if (handle != 0 && registry->liveHandleInfo(handle) == info) {
         // The counters follow the registered session, whichever way it ends.
         registry->decOpenCount();
@@ -381,7 +384,7 @@ void CLiveVideo::onVideoFailed(int) {
 
 void CLiveVideo::onVideoClosed(int handle) {
     if (CPlayWndInfo* info = CPlayWndManager::instance()->liveHandleInfo(handle)) {
-        releaseLiveHandle(info);
+        releaseLiveHandle(info, handle);
     }
 }
 

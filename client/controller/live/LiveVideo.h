@@ -122,6 +122,9 @@ private:
                      bool reportFailure);
     // Unregisters the record's live handle and takes it off the open counters.
     int releaseLiveHandle(CPlayWndInfo* info);
+    // The same for one handle the record holds or held: a late end of an earlier session of the
+    // window releases that session alone, never the one the window plays now.
+    int releaseLiveHandle(CPlayWndInfo* info, int handle);
     // onCloseVideo(HWND) on that record. The videoClosed it may emit can reach a receiver that
     // destroys the window, and the record with it: callers hold the record no further.
     int closeLiveRecord(CPlayWndInfo* info);
