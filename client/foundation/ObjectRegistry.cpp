@@ -17,6 +17,11 @@ QHash<QString, Entry>& objects() {
     return map;
 }
 
+IWindowNotices*& noticeDisplay() {
+    static IWindowNotices* display = nullptr;
+    return display;
+}
+
 }  // namespace
 
 void registerObject(const QString& name, QObject* object, IWallWindows* windows) {
@@ -48,9 +53,19 @@ void unregisterWallWindows(IWallWindows* windows) {
 
 void clearObjects() {
     objects().clear();
+    noticeDisplay() = nullptr;
 }
 
-CRegistrySignals* CRegistrySignals::instance() {
-    static CRegistrySignals signals_;
-    return &signals_;
+void registerWindowNotices(IWindowNotices* display) {
+    noticeDisplay() = display;
+}
+
+void unregisterWindowNotices(IWindowNotices* display) {
+    if (display && noticeDisplay() == display) {
+        noticeDisplay() = nullptr;
+    }
+}
+
+IWindowNotices* findWindowNotices() {
+    return noticeDisplay();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class IWallWindows;
+class IWindowNotices;
 
 // The process-wide registry of named objects, through which pages find each other without
 // holding pointers (the video walls: "DisplayBox", "MonitorWnd", ...). An object destroyed while
@@ -20,18 +21,13 @@ QObject* findObject(const QString& name);
 IWallWindows* findWallWindows(const QString& name);
 // Forgets the windows under every name they were given with: a wall calls it before it goes.
 void unregisterWallWindows(IWallWindows* windows);
-// Forgets every entry (tests start each case with an empty registry).
+// Forgets every entry and the display (tests start each case with an empty registry).
 void clearObjects();
 
-// A window record's message for its window, sent to the live page's display box, which code
-// below the pages (the controller) cannot include. Sent and answered on the GUI thread, directly.
-class CRegistrySignals : public QObject {
-    Q_OBJECT
-
-public:
-    static CRegistrySignals* instance();
-
-signals:
-    // A window record's message for its window, shown by the live page's display box.
-    void windowNotice(void* window, const QString& text);
-};
+// The display the window records' messages go to from now on (client/foundation/WallWindows.h),
+// in place of the one before; null leaves none.
+void registerWindowNotices(IWindowNotices* display);
+// Forgets the display when it is the one registered: a display calls it before it goes.
+void unregisterWindowNotices(IWindowNotices* display);
+// The display registered last, or null.
+IWindowNotices* findWindowNotices();

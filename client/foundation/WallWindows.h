@@ -1,6 +1,7 @@
 #pragma once
-// A video wall's windows as code below the pages (the controller) reaches them through the
-// object registry, without linking the wall's widgets.
+// A video wall's windows, and the display that shows the window records' messages, as code
+// below the pages (the controller) reaches them through the object registry, without linking the
+// wall's widgets.
 
 #include <QString>
 
@@ -21,4 +22,16 @@ public:
     // Shows that many windows on the wall's current page (a page of a wall leaves the count to
     // its wall).
     virtual void showWindowCount(int count) = 0;
+};
+
+// Where a window record's message goes: the live page's display box draws it over the window.
+// The display hands itself to the registry with registerWindowNotices() (the one registered last
+// is the one told) and takes itself back with unregisterWindowNotices() first thing in its
+// destructor. GUI thread only, called directly; the registry does not own it.
+class IWindowNotices {
+public:
+    virtual ~IWindowNotices() = default;
+
+    // Shows the text over the window (empty clears it).
+    virtual void showWindowNotice(void* window, const QString& text) = 0;
 };

@@ -21,6 +21,7 @@
 #include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/Trace.h"
 #include "client/live/CruiseCfgDlg.h"
+#include "client/map/MapDisplayBox.h"
 #include "client/wall/MonitorToolBar.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/SideBar.h"
@@ -34,6 +35,12 @@ namespace {
 QPointer<CPTZExtendPanel>& lastExtendPanel() {
     static auto* const panel = new QPointer<CPTZExtendPanel>;
     return *panel;
+}
+
+// The box made last, the live page's.
+QPointer<CDisplayBox>& lastBox() {
+    static auto* const box = new QPointer<CDisplayBox>;
+    return *box;
 }
 
 const char* const kPlayModeKeys[] = {
@@ -77,7 +84,9 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
     buildPlayModeMenu();
 }
 
-// The live wall of four windows, registered under the names the window records look for.
+// The live wall of four windows, registered under the names the controller reaches it by and
+// handed to the map box, which gives it the active window back; the box shows the window
+// records' messages.
 void CDisplayBox::buildWall() {
     m_wall = new CVideoWnd(this);
     m_wall->SetMultiPageOption([] { return client()->multiPage(); });
@@ -86,10 +95,12 @@ void CDisplayBox::buildWall() {
     m_wall->installEventFilter(this);
     m_wall->SetShowWndNum(4, 0, false);
     registry()->planWindowCount = 4;
-    registerObject(QStringLiteral("Display"), this);
+    lastBox() = this;
+    registerWindowNotices(this);
     registerObject(QStringLiteral("DisplayBox"), m_wall, m_wall);
     CVideoWindow* firstPage = m_wall->GetPage(0);
     registerObject(QStringLiteral("MonitorWnd"), firstPage, firstPage);
+    CMapDisplayBox::setLiveWall(m_wall);
 }
 
 void CDisplayBox::buildExtendPanel() {
@@ -141,13 +152,6 @@ void CDisplayBox::connectController() {
     connect(client(), &CClient::videoOpened, this, &CDisplayBox::onVideoOpened);
     connect(client(), &CClient::videoClosed, this, &CDisplayBox::onVideoClosed);
     connect(client(), &CClient::videoException, this, &CDisplayBox::onVideoException);
-    // Window records' messages go to the display box registered as "Display".
-    connect(CRegistrySignals::instance(), &CRegistrySignals::windowNotice, this,
-            [this](void* window, const QString& text) {
-                if (findObject(QStringLiteral("Display")) == this) {
-                    onVideoException(static_cast<HWND>(window), text);
-                }
-            });
 }
 
 // The window menu's play-mode sub-menu: one exclusive entry a fluency.
@@ -169,8 +173,8 @@ void CDisplayBox::buildPlayModeMenu() {
 CDisplayBox::~CDisplayBox() {
     // Closing the windows below can report closed videos and window notices while the box is
     // half gone: nothing reaches it from here on.
+    unregisterWindowNotices(this);
     disconnect(client(), nullptr, this, nullptr);
-    disconnect(CRegistrySignals::instance(), nullptr, this, nullptr);
     disconnect(m_wall, nullptr, this, nullptr);
     // The shared PTZ panel took the extension panel over; it must not outlive the box whose
     // active window it commands.
@@ -187,6 +191,14 @@ CDisplayBox::~CDisplayBox() {
 
 CPTZExtendPanel* CDisplayBox::extendPanel() {
     return lastExtendPanel();
+}
+
+CDisplayBox* CDisplayBox::current() {
+    return lastBox();
+}
+
+void CDisplayBox::showWindowNotice(void* window, const QString& text) {
+    onVideoException(static_cast<HWND>(window), text);
 }
 
 void CDisplayBox::attachSidePanels() {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/foundation/WallWindows.h"
 #include "client/wall/StreamSwitch.h"
 #include "client/wall/WindowMenu.h"
 
@@ -31,7 +32,7 @@ class QGridLayout;
 class QMenu;
 
 // The window-menu entries (CDisplayBox::Audio, ...) are the shared table's.
-class CDisplayBox : public QFrame, public WindowMenuEntries {
+class CDisplayBox : public QFrame, public WindowMenuEntries, public IWindowNotices {
     Q_OBJECT
 public:
     // The most windows of the live wall.
@@ -58,6 +59,9 @@ public:
     // The extension panel of the box made last (null when that box is gone). The panel lives in
     // the shared PTZ panel; its box deletes it.
     static CPTZExtendPanel* extendPanel();
+    // The box made last (null when that box is gone): the live page's, whose wall the window
+    // layout file saves and restores.
+    static CDisplayBox* current();
     // The windows the record of that window saved when it came to fill its page.
     QList<SavedWindow> savedWindows(HWND window) const { return m_saved.value(window); }
 
@@ -107,6 +111,8 @@ public slots:
     void onColorChanged(int brightness, int contrast, int saturation, int hue);
     void onShowModeChanged(void* window, int mode);
     void onVideoException(HWND window, const QString& text);
+    // A window record's message, shown as a video's failure is (the box registers for them).
+    void showWindowNotice(void* window, const QString& text) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,7 +16,6 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/live/DeviceTree.h"
 #include "client/live/DisplayBox.h"
 #include "client/map/FenceList.h"
@@ -146,9 +145,7 @@ void CMonitorPanel::connectTree() {
     connect(m_box, &CDisplayBox::selectChannel, m_tree, &CDeviceTree::onSelectChannel);
     connect(m_box, &CDisplayBox::nodeDropped, m_tree, &CDeviceTree::openDropped);
     connect(CClient::instance(), &CClient::expand, m_tree, &CDeviceTree::expand);
-    if (auto* wall = qobject_cast<CVideoWnd*>(findObject(QStringLiteral("DisplayBox")))) {
-        connect(wall, &CVideoWnd::sig_activeWnd, this, &CMonitorPanel::onActiveWnd);
-    }
+    connect(m_box->wall(), &CVideoWnd::sig_activeWnd, this, &CMonitorPanel::onActiveWnd);
     connect(m_box, &CDisplayBox::sig_KeyPressEvent, this, &CMonitorPanel::sig_KeyPressEvent);
     connect(m_leftFrame, &CFloatingFrame::sig_KeyPressEvent, this,
             &CMonitorPanel::sig_KeyPressEvent);

@@ -10,9 +10,9 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/FileWrite.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/PreviewFile.h"
+#include "client/map/MapDisplayBox.h"
 #include "client/wall/VideoWnd.h"
 
 static_assert(kPreviewMaxPages == CDisplayBox::kMaxWindows, "a page per window at most");
@@ -20,11 +20,13 @@ static_assert(kPreviewMaxPages == CDisplayBox::kMaxWindows, "a page per window a
 namespace {
 
 CVideoWnd* liveWall() {
-    return qobject_cast<CVideoWnd*>(findObject(QStringLiteral("DisplayBox")));
+    CDisplayBox* display = CDisplayBox::current();
+    return display ? display->wall() : nullptr;
 }
 
 CVideoWnd* mapWall() {
-    return qobject_cast<CVideoWnd*>(findObject(QStringLiteral("MapDisplayBox")));
+    CMapDisplayBox* box = CMapDisplayBox::existing();
+    return box ? box->wall() : nullptr;
 }
 
 PreviewWindow windowOf(const CPlayWndInfo& record, int index, CVideoWnd* map, int defaultFluency) {
@@ -168,7 +170,7 @@ void CPreviewLayout::apply(const PreviewLayout& layout, bool openChannels) {
     if (layout.plan) {
         client->onMonitorPlan(layout.planName);
     }
-    if (auto* display = qobject_cast<CDisplayBox*>(findObject(QStringLiteral("Display")))) {
+    if (CDisplayBox* display = CDisplayBox::current()) {
         display->onActiveWnd(registry->activeWindow);
     }
 }

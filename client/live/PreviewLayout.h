@@ -1,10 +1,10 @@
 #pragma once
 // Keeps the live wall's layout across program starts and server re-logins in the window
-// layout file "preview.xml": save() writes what the live wall (the object registered as
-// "DisplayBox") and the play-window registry hold; restore() gives the wall its pages and
-// window counts back, the windows their colours and play modes, reopens the saved channels
-// when asked to, restarts the tour plan that ran and lets the display box ("Display") follow
-// the active window again. The map box's wall ("MapDisplayBox") is used where it exists. Both
+// layout file "preview.xml": save() writes what the live wall (the wall of the display box
+// made last, CDisplayBox::current()) and the play-window registry hold; restore() gives the wall
+// its pages and window counts back, the windows their colours and play modes, reopens the saved
+// channels when asked to, restarts the tour plan that ran and lets the display box follow the
+// active window again. The map box's wall is used where the map box exists. Both
 // do nothing without a live wall. The main window calls them; they need nothing of it.
 // GUI thread only.
 

@@ -16,7 +16,6 @@
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/StreamSwitch.h"
@@ -28,12 +27,13 @@ namespace {
 
 constexpr int kTitleHeight = 20;
 constexpr int kNeutralColour = 64;
-const char* const kRegisteredName = "MapDisplayBox";
 
-// The one box of the process and whether its deletion at exit is arranged.
+// The one box of the process, whether its deletion at exit is arranged, and the live page's
+// wall handed to every box.
 struct BoxHolder {
     QPointer<CMapDisplayBox> box;
     bool releaseRegistered = false;
+    QPointer<CVideoWnd> liveWall;
 };
 
 BoxHolder& holder() {
@@ -65,7 +65,7 @@ CPlayWndManager* registry() {
 // The live wall's active window (none without a live wall) becomes the active one again, as a
 // click on it would make it: the live page's panels follow it.
 void giveBackActiveWindow() {
-    auto* live = qobject_cast<CVideoWnd*>(findObject(QStringLiteral("DisplayBox")));
+    CVideoWnd* live = holder().liveWall.data();
     const HWND next = live ? HWND(live->GetActiveWnd()) : nullptr;
     registry()->activeWindow = next;
     if (next) {
@@ -97,7 +97,6 @@ CMapDisplayBox* CMapDisplayBox::shared() {
             h.releaseRegistered = true;
         }
     }
-    registerObject(QLatin1String(kRegisteredName), h.box->m_wall);
     h.box->followClient();
     return h.box;
 }
@@ -108,6 +107,10 @@ CMapDisplayBox* CMapDisplayBox::existing() {
 
 void CMapDisplayBox::release() {
     deleteBox();
+}
+
+void CMapDisplayBox::setLiveWall(CVideoWnd* wall) {
+    holder().liveWall = wall;
 }
 
 CMapDisplayBox::CMapDisplayBox(QWidget* parent)
@@ -132,9 +135,6 @@ CMapDisplayBox::~CMapDisplayBox() {
     // box's to hear any more.
     if (CClient* c = CClient::existing()) {
         disconnect(c, nullptr, this, nullptr);
-    }
-    if (findObject(QLatin1String(kRegisteredName)) == m_wall) {
-        registerObject(QLatin1String(kRegisteredName), nullptr);
     }
 }
 

@@ -23,8 +23,8 @@ public slots:
     void onMinimal() override;
 };
 
-// A top-level frame with its title bar and a four-window live wall, registered as
-// "MapDisplayBox" so that the saved window layout holds its windows. There is one per process:
+// A top-level frame with its title bar and a four-window live wall, whose windows the saved
+// window layout holds (through existing()). There is one per process:
 // shared() creates it hidden on the first call and it is deleted once, when the application
 // ends (or at release()). Inside, it acts like the live wall for colours, the PTZ extension panel
 // and the main/sub stream switch on maximising a window. GUI thread only.
@@ -34,14 +34,17 @@ public:
     // The windows of the box.
     static constexpr int kWindows = 4;
 
-    // The process's box, created hidden on the first call (registered again on every call, as
-    // the object registry may have been cleared since).
+    // The process's box, created hidden on the first call.
     static CMapDisplayBox* shared();
     // The box when one exists, else null (never creates one).
     static CMapDisplayBox* existing();
     // Deletes the box now (the embeddable library ends an interface so); the next shared()
     // creates a new one.
     static void release();
+    // The live page's wall, which gets the active window back when a box closes with it; the
+    // live page hands it over as it builds it. Kept for every box to come; a wall that went
+    // reads as none.
+    static void setLiveWall(CVideoWnd* wall);
 
     ~CMapDisplayBox() override;
 

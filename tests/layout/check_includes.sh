@@ -120,11 +120,15 @@ calls() {  # pattern: each match as file:line: call
 hits=$( (calls 'invokeMethod\(\s*[^,;]*,\s*"'
   src client embed browser | xargs -r grep -HnE '\<(SIGNAL|SLOT)\(' 2>/dev/null) | sort -u)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a call by a name in a string: /'; status=1; }
-# The object registry is looked up by name only for the walls ("DisplayBox", "MapDisplayBox",
-# "Display", "MonitorWnd"); every other service is handed over.
-hits=$(calls 'findObject\(\s*[^;)]*"[^"]*"' |
-  grep -vE 'findObject\( ?((QStringLiteral|QLatin1String)\( ?)?"(DisplayBox|MapDisplayBox|Display|MonitorWnd)"')
-[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: an object found by a name that is no wall'"'"'s: /'; status=1; }
+# The object registry is looked up in one place, the controller's reach to the walls
+# (client/controller/windows/WallAccess.cpp): a page is handed the walls it uses, and the window
+# records' messages go to the display registered for them; the registry's own files define the
+# look-ups, and a comment may name them.
+hits=$(src client embed browser |
+  grep -vE '^client/(controller/windows/WallAccess\.cpp|foundation/ObjectRegistry\.(h|cpp))$' |
+  xargs -r grep -HnE '\<(findObject|findWallWindows|findWindowNotices)[[:space:]]*\(' 2>/dev/null |
+  grep -vE '^[^:]*:[0-9]+:[[:space:]]*//')
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: the object registry looked up past the walls'"'"' reach: /'; status=1; }
 
 # Every file the client saves goes through one writer (client/foundation/FileWrite), the INI files
 # through the settings store that checks what it wrote (client/foundation/IniSettings):

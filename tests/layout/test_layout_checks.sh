@@ -31,9 +31,12 @@ put "$good" client/controller/Mails.cpp '// Mails.\n#include "client/services/al
 put "$good" client/map/MapPage.cpp '// A page.\n#include "client/controller/Client.h"\n'
 put "$good" client/live/Hosted.cpp '// Hosts the map and the alarms.\n#include "client/map/MapView.h"\n#include "client/alarm/NoticeBar.h"\n'
 put "$good" client/playback/Hosted.cpp '// Hosts the map.\n#include "client/map/MapView.h"\n'
-put "$good" client/live/Wall.cpp '// Finds the wall.\nauto* w = findObject(QStringLiteral("DisplayBox"));\n'
+put "$good" client/controller/windows/WallAccess.cpp \
+  '// Finds the walls.\nauto* w = findWallWindows(QStringLiteral("DisplayBox"));\nauto* o = findObject(\n    QStringLiteral("MonitorWnd"));\nauto* d = findWindowNotices();\n'
+put "$good" client/foundation/ObjectRegistry.cpp '// The registry.\nQObject* findObject(const QString& name) {}\n'
+put "$good" client/foundation/WallWindows.h '#pragma once\n// A wall.\n// findWallWindows(name) gives it back.\n'
 put "$good" client/live/Queued.cpp \
-  '// Queues a call.\nQMetaObject::invokeMethod(\n    this, [this] { show("x"); }, Qt::QueuedConnection);\nauto* w = findObject(\n    QStringLiteral("MonitorWnd"));\n'
+  '// Queues a call.\nQMetaObject::invokeMethod(\n    this, [this] { show("x"); }, Qt::QueuedConnection);\nregisterObject(QStringLiteral("MonitorWnd"), page, page);\n'
 put "$good" client/controller/Client.cpp \
   '// The controller.\nCClient::CClient(QObject* parent) : QObject(parent) {}\nCClient* CClient::m_instance = nullptr;\n'
 put "$good" client/controller/Client.h \
@@ -92,6 +95,9 @@ faults=(
   "check_includes.sh|client/shell/Split.cpp|// Calls up, the name on the next line.\nQMetaObject::invokeMethod(\n    window, \"addPanel\", Qt::QueuedConnection);\n"
   "check_includes.sh|browser/Named.cpp|// Finds a service, the name on the next line.\nauto* w = findObject(\n    QStringLiteral(\"MainWindow\"));\n"
   "check_includes.sh|client/alarm/Named.cpp|// Finds a service.\nauto* m = findObject(QStringLiteral(\"AlarmManager\"));\n"
+  "check_includes.sh|client/map/Box.cpp|// Finds a wall it is not handed.\nauto* w = qobject_cast<CVideoWnd*>(findObject(QStringLiteral(\"DisplayBox\")));\n"
+  "check_includes.sh|client/controller/live/Notices.cpp|// Finds the display past the walls' reach.\nif (auto* d = findWindowNotices()) d->showWindowNotice(w, t);\n"
+  "check_includes.sh|client/controller/windows/PlayWndInfo.cpp|// Finds a wall past the walls' reach.\nauto* w = findWallWindows (QStringLiteral(\"MonitorWnd\"));\n"
   "check_includes.sh|client/controller/live/LiveVideo.cpp|// Defines the controller's.\nvoid CClient::onCapture(HWND window) {\n}\n"
   "check_includes.sh|client/live/Forward.cpp|// Defines the controller's.\nCClient::CmsLink CClient::cmsLink() const {\n}\n"
   "check_includes.sh|client/controller/Client.h|#pragma once\n// The controller.\n#include \"client/controller/gps/Gps.h\"\n"

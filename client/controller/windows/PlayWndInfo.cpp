@@ -9,9 +9,9 @@
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WallAccess.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/ObjectRegistry.h"
 
 namespace {
 
@@ -74,12 +74,11 @@ CPlayWndInfo::CPlayWndInfo(int number) : index(number) {
     }
     // The embedded build shows no countdown or offline texts in its windows. Records outlive
     // pages, so the build is asked as each text goes.
-    connect(this, &CPlayWndInfo::wndMessage, CRegistrySignals::instance(),
-            [](HWND window, const QString& text) {
-                if (!isEmbeddedBuild()) {
-                    emit CRegistrySignals::instance()->windowNotice(window, text);
-                }
-            });
+    connect(this, &CPlayWndInfo::wndMessage, this, [](HWND window, const QString& text) {
+        if (!isEmbeddedBuild()) {
+            showWindowNotice(window, text);
+        }
+    });
 }
 
 CPlayWndInfo::~CPlayWndInfo() {

@@ -84,8 +84,8 @@ public:
     enum State { Idle = 0, Requested = 1, ReconnectCountdown = 5, OfflineWait = 6 };
 
     // A record with that index and no window; connects its own loops, the controller's
-    // offline-reconnection slot (when a controller exists) and the text display registered as
-    // "Display" (when one is).
+    // offline-reconnection slot (when a controller exists) and its texts to the display
+    // registered for them (when one is).
     explicit CPlayWndInfo(int index);
     ~CPlayWndInfo() override;
 

@@ -1,5 +1,6 @@
 // Asks a registered video wall for a window's handle, to show a message in a window, or to show
-// a number of windows, through the windows it registered.
+// a number of windows, through the windows it registered; hands the window records' messages to
+// the display registered for them. The registry is looked up here and nowhere else.
 
 #include "client/controller/windows/WallAccess.h"
 
@@ -20,5 +21,11 @@ void showWallMessage(const QString& wallName, HWND window, const QString& text) 
 void setWallWindowCount(const QString& wallName, int count) {
     if (IWallWindows* wall = findWallWindows(wallName)) {
         wall->showWindowCount(count);
+    }
+}
+
+void showWindowNotice(HWND window, const QString& text) {
+    if (IWindowNotices* display = findWindowNotices()) {
+        display->showWindowNotice(window, text);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// How the controller reaches the video walls without linking their widgets.
+// How the controller reaches the video walls, and the display of the window records' messages,
+// without linking their widgets.
 
 #include <QString>
 
@@ -16,3 +17,6 @@ HWND wallWindowHandle(const QString& wallName, int index);
 void showWallMessage(const QString& wallName, HWND window, const QString& text);
 // Shows that many windows on the wall's current page; nothing without the wall.
 void setWallWindowCount(const QString& wallName, int count);
+// Shows a window record's message over its window through the display registered for them
+// (the live page's display box); nothing without one.
+void showWindowNotice(HWND window, const QString& text);

@@ -1,7 +1,7 @@
 #pragma once
 // The controller logged in to the simulated platform with a media server that streams the test
-// clip for every camera and takes talk audio, windows that capture their pictures, a "Display"
-// object that records every text shown over a window, and the notices recorded.
+// clip for every camera and takes talk audio, windows that capture their pictures, a display
+// that records every text shown over a window, and the notices recorded.
 
 #include <QSignalSpy>
 #include <QUrl>
@@ -26,7 +26,7 @@
 #include "tools/platform-sim/media/SimMediaServer.h"
 
 // Receives what the live area would draw over each window, in order, with the opens between.
-class DisplayLog : public QObject {
+class DisplayLog : public QObject, public IWindowNotices {
     Q_OBJECT
 
 public:
@@ -36,14 +36,10 @@ public:
     };
     QVector<Event> events;
 
-    // Window records' messages reach the display registered as "Display", as the display box.
-    DisplayLog() {
-        connect(CRegistrySignals::instance(), &CRegistrySignals::windowNotice, this,
-                [this](void* window, const QString& text) {
-                    if (findObject(QStringLiteral("Display")) == this) {
-                        onVideoException(static_cast<HWND>(window), text);
-                    }
-                });
+    // Window records' messages reach the display registered for them, as the display box.
+    ~DisplayLog() override { unregisterWindowNotices(this); }
+    void showWindowNotice(void* window, const QString& text) override {
+        onVideoException(static_cast<HWND>(window), text);
     }
 
     // The texts (and opens) of one window, in order.
@@ -101,7 +97,7 @@ protected:
     void SetUp() override {
         m_previousNotice = setNoticePresenter([this](const QString& text) { m_notices << text; });
         clearObjects();
-        registerObject(QStringLiteral("Display"), &m_display);
+        registerWindowNotices(&m_display);
         ASSERT_FALSE(mediatest::ClipPath().empty());
         SimMediaStream live;
         live.path = "/live/cam";

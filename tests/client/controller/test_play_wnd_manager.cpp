@@ -250,7 +250,7 @@ TEST_F(PlayWndManagerTest, CheckTimeInsetIsStrict) {
 // with here); a second start while it runs and a record of another open type do nothing.
 TEST_F(PlayWndManagerTest, ReconnectCountdownTexts) {
     DisplayLog display;
-    registerObject(QStringLiteral("Display"), &display);
+    registerWindowNotices(&display);
     CPlayWndManager* registry = CPlayWndManager::instance();
     registry->intervals.reconnectTickMs = 5;
     CPlayWndInfo* alarm = registry->getAlarmWndInfo(window(0x41));
@@ -283,7 +283,7 @@ TEST_F(PlayWndManagerTest, ReconnectCountdownTexts) {
 // next tick clears the text (the window plays again), stops and gives the queue's item back.
 TEST_F(PlayWndManagerTest, OfflineWaitEndsOnceReopened) {
     DisplayLog display;
-    registerObject(QStringLiteral("Display"), &display);
+    registerWindowNotices(&display);
     CPlayWndManager* registry = CPlayWndManager::instance();
     registry->intervals.offlineTickMs = 5;
     CPlayWndInfo* info = registry->getWndInfo(window(0x51));

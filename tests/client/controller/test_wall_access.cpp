@@ -1,5 +1,6 @@
 // The controller's calls to the live wall through the windows it registered: they reach the
-// wall while it lives, and do nothing while it goes and after.
+// wall while it lives, and do nothing while it goes and after; the window records' messages
+// reach the display registered last for them, and none once it took itself back.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "client/controller/windows/WallAccess.h"
 #include "client/foundation/ObjectRegistry.h"
+#include "client/foundation/WallWindows.h"
 #include "client/wall/VideoWindow.h"
 #include "client/wall/VideoWnd.h"
 
@@ -30,6 +32,15 @@ protected:
     CVideoWindow* page() const { return m_wall->GetPage(0); }
 
     std::unique_ptr<CVideoWnd> m_wall = std::make_unique<CVideoWnd>();
+};
+
+// A display of the records' messages: the texts it was told, each with its window.
+struct NoticeLog : IWindowNotices {
+    QStringList texts;
+    ~NoticeLog() override { unregisterWindowNotices(this); }
+    void showWindowNotice(void* window, const QString& text) override {
+        texts << QStringLiteral("%1:%2").arg(quintptr(window)).arg(text);
+    }
 };
 
 }  // namespace
@@ -73,4 +84,30 @@ TEST_F(WallAccessTest, AWallGoingOrGoneLeavesTheCallsAsNoOps) {
         showWallMessage(name, window, QStringLiteral("x"));
         setWallWindowCount(name, 1);
     }
+}
+
+// A second display takes the messages over; the first taking itself back then changes nothing,
+// the second doing so leaves none to tell, and an emptied registry forgets the display too.
+TEST_F(WallAccessTest, RecordMessagesReachTheDisplayRegisteredLast) {
+    const HWND window = wallWindowHandle(kWall, 1);
+    const QString told = QStringLiteral("%1:").arg(quintptr(window));
+    NoticeLog first;
+    {
+        NoticeLog second;
+        showWindowNotice(window, QStringLiteral("none yet"));
+        registerWindowNotices(&first);
+        showWindowNotice(window, QStringLiteral("a"));
+        registerWindowNotices(&second);
+        showWindowNotice(window, QStringLiteral("b"));
+        unregisterWindowNotices(&first);
+        showWindowNotice(window, QStringLiteral("c"));
+        EXPECT_EQ(first.texts, QStringList({told + QStringLiteral("a")}));
+        EXPECT_EQ(second.texts,
+                  QStringList({told + QStringLiteral("b"), told + QStringLiteral("c")}));
+    }
+    showWindowNotice(window, QStringLiteral("second gone"));
+    registerWindowNotices(&first);
+    clearObjects();
+    showWindowNotice(window, QStringLiteral("cleared"));
+    EXPECT_EQ(first.texts, QStringList({told + QStringLiteral("a")}));
 }

@@ -22,7 +22,6 @@
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/Notice.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/Skin.h"
 #include "client/map/MapOSDWidget.h"
 #include "client/services/map/GPSRMCParse.h"
@@ -950,7 +949,7 @@ TEST_F(MapVideoBoxSwitchTest, ClosingWhileMaximisedGivesTheLiveWallItsWindowBack
     CVideoWnd live;
     live.InitWnd(CVideoWnd::kLiveWindows, 4, false);
     live.SetShowWndNum(4, 0, false);
-    registerObject(QStringLiteral("DisplayBox"), &live);
+    CMapDisplayBox::setLiveWall(&live);
     const HWND liveWindow = HWND(live.GetWndHandle(2));
     live.SetActiveWnd(liveWindow);
     CPlayWndManager* registry = CPlayWndManager::instance();
