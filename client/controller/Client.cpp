@@ -137,7 +137,7 @@ struct CClient::Parts {
 CClient::CClient(QObject* parent) : QObject(parent), m_parts(std::make_unique<Parts>()) {
     registerSdkMetaTypes();
     m_parts->files = std::make_unique<CWindowFiles>(*this);
-    m_parts->settings = new CClientSettings(*this);
+    m_parts->settings = new CClientSettings(this, *m_parts->files);
     for (int view = 0; view < 3; ++view) {
         m_parts->trees[view].setView(view);
     }

@@ -1,6 +1,5 @@
 // The controller's notice mails and their failure notices.
 
-#include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/settings/ClientSettings.h"
 #include "client/controller/windows/WindowFiles.h"
@@ -106,7 +105,7 @@ QStringList CClientSettings::deviceMailPieces(const CDevice& device) const {
 }
 
 QStringList CClientSettings::timeAndTypePieces(const QString& text) const {
-    const QDateTime now = m_client.windowFiles()->now();
+    const QDateTime now = m_files.now();
     return {label("Triggering Time:") + QLatin1Char(' ') +
                 now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + kLineEnd,
             label("Type") + QStringLiteral(": "), text};

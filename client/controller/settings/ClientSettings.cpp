@@ -1,7 +1,6 @@
 // The controller's local settings: Config.ini, sound.ini and the mail sender.
 
 #include "client/controller/settings/ClientSettings.h"
-#include "client/controller/Client.h"
 
 #include <QFile>
 
@@ -25,7 +24,8 @@ QString appFolder() {
 
 }  // namespace
 
-CClientSettings::CClientSettings(CClient& client) : QObject(&client), m_client(client) {}
+CClientSettings::CClientSettings(QObject* parent, const CWindowFiles& files)
+    : QObject(parent), m_files(files) {}
 
 int CClientSettings::loadLocalSettings() {
     const EmailConfig email = localsettings::load(m_settings, appFolder());

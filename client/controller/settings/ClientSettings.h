@@ -7,8 +7,8 @@
 
 #include "client/controller/settings/LocalSettings.h"
 
-class CClient;
 class CDevice;
+class CWindowFiles;
 
 // The operator's local settings (Config.ini, sound.ini, tempConfig in the application folder),
 // the alarm sounds, the mail settings with the mail sender, and the notice mails of alarms and
@@ -18,7 +18,8 @@ class CClientSettings : public QObject {
     Q_OBJECT
 
 public:
-    explicit CClientSettings(CClient& client);
+    // The mails' times read the clock of the window files, which outlive the settings.
+    CClientSettings(QObject* parent, const CWindowFiles& files);
 
     LocalSettings& local() { return m_settings; }
     const LocalSettings& local() const { return m_settings; }
@@ -84,7 +85,7 @@ private:
     // change whose late answer was awaited.
     void forgetLatePassword(bool last);
 
-    CClient& m_client;
+    const CWindowFiles& m_files;
     LocalSettings m_settings;
     AlarmSoundMap m_alarmSounds;
     // The new passwords of the changes whose answers have not come, oldest first: the server
