@@ -85,6 +85,18 @@ void applyOrganization(CDeviceManager& devices, CDeviceTreeModel (&trees)[3],
     devices.placeTopDepartments(trees);
 }
 
+// The controller's signals that come from its parts: each part's own signal, relayed as it is
+// sent (signal to signal, on the GUI thread: a pointer handed with it lives while it is
+// delivered).
+
+// Uploaded positions, live and of played-back recordings, an upload switched off, a track read.
+void relayGps(CGpsTracks* gps, CClient* client) {
+    QObject::connect(gps, &CGpsTracks::positionRead, client, &CClient::setGPS);
+    QObject::connect(gps, &CGpsTracks::playbackPositionRead, client, &CClient::setPlayBackGps);
+    QObject::connect(gps, &CGpsTracks::uploadStopped, client, &CClient::cleanGps);
+    QObject::connect(gps, &CGpsTracks::trackRead, client, &CClient::playbackPath);
+}
+
 }  // namespace
 
 void registerSdkMetaTypes() {
@@ -143,7 +155,8 @@ CClient::CClient(QObject* parent) : QObject(parent), m_parts(std::make_unique<Pa
     }
     m_parts->live = new CLiveVideo(*this);
     m_private = new CClientPrivate(this);
-    m_parts->gps = new CGpsTracks(*this);
+    m_parts->gps = new CGpsTracks(this);
+    relayGps(m_parts->gps, this);
     m_deviceManager = new CDeviceManager;
     m_parts->printAhead = std::make_unique<COrganizationPrintAhead>();
     wireDeviceModel();

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "client/controller/Client.h"
 #include "client/controller/SdkTime.h"
 #include "client/controller/calls/ServerCalls.h"
 #include "client/controller/devices/DeviceManager.h"
@@ -43,7 +42,7 @@ using fenceread::FenceRecord;
 
 }  // namespace
 
-CGpsTracks::CGpsTracks(CClient& client) : QObject(&client), m_client(client) {}
+CGpsTracks::CGpsTracks(QObject* parent) : QObject(parent) {}
 
 void CGpsTracks::onParseGPS(QString deviceId, QByteArray data, long length, int kind) {
     // The embedded build has no map, no fences and no track: positions are not kept.
@@ -80,7 +79,7 @@ void CGpsTracks::onParseGPS(QString deviceId, QByteArray data, long length, int 
             record->longitude = position.longitude;
             record->speedKmh = position.speed;
         }
-        emit m_client.setPlayBackGps(deviceId, &position);
+        emit playbackPositionRead(deviceId, &position);
         return;
     }
     unsigned char storedPosition[sizeof device->gpsPosition] = {};
@@ -91,13 +90,13 @@ void CGpsTracks::onParseGPS(QString deviceId, QByteArray data, long length, int 
     std::memcpy(storedStatus, &status, sizeof status);
     device->setGps(storedPosition, info, storedStatus);
     // Receivers read the fix during delivery only (direct connections on the GUI thread).
-    emit m_client.setGPS(deviceId, &position);
+    emit positionRead(deviceId, &position);
 }
 
 int CGpsTracks::setDeviceUploadData(const QString& deviceId, int on) {
     const int r = P_Client_SetDeviceUploadData(toGb18030(deviceId).constData(), on);
     if (on == 0 && r >= 0) {
-        emit m_client.cleanGps(deviceId);
+        emit uploadStopped(deviceId);
     }
     return r;
 }
@@ -188,7 +187,7 @@ void CGpsTracks::onTracksRead(const TrackRead& read) {
         m_query.devices.begin() + std::min(read.taken, int(m_query.devices.size())));
     m_query.points = read.points;
     if (!m_query.points.isEmpty()) {
-        emit m_client.playbackPath();
+        emit trackRead();
     } else {
         m_query.busy = false;
     }

@@ -20,8 +20,6 @@ namespace fenceread {
 struct FenceRead;
 }
 
-class CClient;
-
 // A geofence as the controller caches it (CGpsTracks::refreshFences and the fence calls).
 struct FenceInfo {
     // What the server's record carries: at most this many device ids, each of at most this many
@@ -51,22 +49,24 @@ struct GpsPathQuery {
     bool busy = false;
 };
 
-// The controller's GPS part: the devices' uploaded positions (CClient::setGPS) and those of
-// played-back recordings (CClient::setPlayBackGps), the upload switch, the track queries of the
+// The controller's GPS part: the devices' uploaded positions (positionRead) and those of
+// played-back recordings (playbackPositionRead), the upload switch, the track queries of the
 // track playback and the cache of the operator's geofences, with the SDK calls that fill them.
-// Owned by CClient (a child), which forwards its GPS methods here. GUI thread.
+// Owned by CClient (a child), which forwards its GPS methods here and relays its signals as its
+// own. GUI thread.
 class CGpsTracks : public QObject {
     Q_OBJECT
 
 public:
-    explicit CGpsTracks(CClient& client);
+    explicit CGpsTracks(QObject* parent);
 
     // An upload text of the device (or channel) `deviceId`, at most `length` bytes of `data`.
-    // Kind 1: the position of a played-back recording (setPlayBackGps; the channel's playback
-    // record keeps it); else a live upload text (the device keeps the fix; setGPS). Nothing in
+    // Kind 1: the position of a played-back recording (playbackPositionRead; the channel's
+    // playback record keeps it); else a live upload text (the device keeps the fix;
+    // positionRead). Nothing in
     // the embedded build, for an unknown id, or for a text the parser refuses.
     void onParseGPS(QString deviceId, QByteArray data, long length, int kind = 0);
-    // P_Client_SetDeviceUploadData; switching off successfully emits CClient::cleanGps.
+    // P_Client_SetDeviceUploadData; switching off successfully emits uploadStopped.
     int setDeviceUploadData(const QString& deviceId, int on);
 
     // The devices and the span of the next track queries.
@@ -74,7 +74,7 @@ public:
     void setPathTime(const QDateTime& begin, const QDateTime& end);
     // Queries the next device's track off the GUI thread: 0 when the query started, -1 when no
     // device is left, -2 while busy. When the answer comes, a track is drawn
-    // (CClient::playbackPath; the query stays busy until queryPath), or "Tip.No Path Record!"
+    // (trackRead; the query stays busy until queryPath), or "Tip.No Path Record!"
     // is shown.
     int queryNextPath();
     // Moves on to the devices after the one drawn, up to the first with a track, off the GUI
@@ -106,6 +106,14 @@ public:
     int setFenceInfo(unsigned id, const FenceInfo& info);
 
 signals:
+    // A device's uploaded position (a GpsPosition), and one of a played-back recording's
+    // channel: receivers read it during delivery only (direct connections on the GUI thread).
+    void positionRead(QString deviceId, void* position);
+    void playbackPositionRead(QString channelId, void* position);
+    // The device's uploads were switched off: its position is shown no more.
+    void uploadStopped(QString deviceId);
+    // A track query's points are in pathPoints(), to be drawn.
+    void trackRead();
     // A refresh is over and the cache holds its result: 0; the list's failure (the cache is as
     // it was, every fence marked not refreshed); or P_CLIENT_ERR_QUERY_TIMEOUT when fences did
     // not come in time (those keep their earlier records, marked not refreshed).
@@ -130,7 +138,6 @@ private:
     void changeFence(std::function<std::pair<int, unsigned>()> job,
                      std::function<void(int, unsigned)> apply, QObject* page, FenceChanged done);
 
-    CClient& m_client;
     GpsPathQuery m_query;
     QMap<unsigned, FenceInfo> m_fences;
     int m_fenceChanges = 0;     // fences created or deleted by this client
