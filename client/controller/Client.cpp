@@ -97,6 +97,23 @@ void relayGps(CGpsTracks* gps, CClient* client) {
     QObject::connect(gps, &CGpsTracks::trackRead, client, &CClient::playbackPath);
 }
 
+// The window records' reopens and the windows that went reach the live part.
+class LiveWindowOwner : public ILiveWindowOwner {
+public:
+    explicit LiveWindowOwner(CLiveVideo* live) : m_live(live) {}
+
+    void reopenWindow(HWND window, const QString& channelId, int stream, int openType) override {
+        m_live->onOpenVideo(window, channelId, stream, openType, QStringLiteral("ReConnect"));
+    }
+    void reopenOffline(const QString& channelId) override {
+        m_live->onOfflineReconnection(channelId);
+    }
+    void windowDestroyed(HWND window) override { m_live->onWindowDestroyed(window); }
+
+private:
+    CLiveVideo* m_live;
+};
+
 }  // namespace
 
 void registerSdkMetaTypes() {
@@ -144,16 +161,20 @@ struct CClient::Parts {
     std::unique_ptr<COrganizationPrintAhead> printAhead;
     CClientDocuments* documents = nullptr;
     CPlayback* playback = nullptr;
+    std::unique_ptr<ILiveWindowOwner> liveOwner;  // the window records' way to the live part
 };
 
 CClient::CClient(QObject* parent) : QObject(parent), m_parts(std::make_unique<Parts>()) {
     registerSdkMetaTypes();
-    m_parts->files = std::make_unique<CWindowFiles>(*this);
-    m_parts->settings = new CClientSettings(this, *m_parts->files);
+    // The files read the settings' folders, the settings' mails the files' clock.
+    m_parts->settings = new CClientSettings(this, [this] { return m_parts->files->now(); });
+    m_parts->files = std::make_unique<CWindowFiles>(m_parts->settings->local());
     for (int view = 0; view < 3; ++view) {
         m_parts->trees[view].setView(view);
     }
     m_parts->live = new CLiveVideo(*this);
+    m_parts->liveOwner = std::make_unique<LiveWindowOwner>(m_parts->live);
+    CPlayWndManager::setLiveOwner(m_parts->liveOwner.get());
     m_private = new CClientPrivate(this);
     m_parts->gps = new CGpsTracks(this);
     relayGps(m_parts->gps, this);
@@ -261,6 +282,7 @@ void CClient::connectPrivateNotices() {
 
 CClient::~CClient() {
     clearUp();
+    CPlayWndManager::setLiveOwner(nullptr);
 }
 
 int CClient::init() {

@@ -2,7 +2,6 @@
 
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/settings/ClientSettings.h"
-#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
@@ -105,7 +104,7 @@ QStringList CClientSettings::deviceMailPieces(const CDevice& device) const {
 }
 
 QStringList CClientSettings::timeAndTypePieces(const QString& text) const {
-    const QDateTime now = m_files.now();
+    const QDateTime now = m_clock();
     return {label("Triggering Time:") + QLatin1Char(' ') +
                 now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + kLineEnd,
             label("Type") + QStringLiteral(": "), text};

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/calls/ServerCalls.h"
 #include "client/controller/devices/DeviceConfig.h"
@@ -24,8 +26,8 @@ QString appFolder() {
 
 }  // namespace
 
-CClientSettings::CClientSettings(QObject* parent, const CWindowFiles& files)
-    : QObject(parent), m_files(files) {}
+CClientSettings::CClientSettings(QObject* parent, std::function<QDateTime()> clock)
+    : QObject(parent), m_clock(std::move(clock)) {}
 
 int CClientSettings::loadLocalSettings() {
     const EmailConfig email = localsettings::load(m_settings, appFolder());

@@ -1,14 +1,16 @@
 #pragma once
 // CClientSettings: the controller's local settings, alarm sounds, mail settings and notice mails.
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "client/controller/settings/LocalSettings.h"
 
 class CDevice;
-class CWindowFiles;
 
 // The operator's local settings (Config.ini, sound.ini, tempConfig in the application folder),
 // the alarm sounds, the mail settings with the mail sender, and the notice mails of alarms and
@@ -18,8 +20,8 @@ class CClientSettings : public QObject {
     Q_OBJECT
 
 public:
-    // The mails' times read the clock of the window files, which outlive the settings.
-    CClientSettings(QObject* parent, const CWindowFiles& files);
+    // The mails' times read the controller's clock (CWindowFiles::now).
+    CClientSettings(QObject* parent, std::function<QDateTime()> clock);
 
     LocalSettings& local() { return m_settings; }
     const LocalSettings& local() const { return m_settings; }
@@ -46,7 +48,7 @@ public:
     void releaseMailSender();
 
     // Notice mails, queued to the mail sender when their flag is on. The time piece reads the
-    // controller's clock (CWindowFiles::now).
+    // controller's clock.
     void sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId);
     void sendOfflineEmail(const QString& text, CDevice* device);
 
@@ -85,7 +87,7 @@ private:
     // change whose late answer was awaited.
     void forgetLatePassword(bool last);
 
-    const CWindowFiles& m_files;
+    std::function<QDateTime()> m_clock;
     LocalSettings m_settings;
     AlarmSoundMap m_alarmSounds;
     // The new passwords of the changes whose answers have not come, oldest first: the server

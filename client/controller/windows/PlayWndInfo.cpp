@@ -6,7 +6,6 @@
 
 #include <QTimerEvent>
 
-#include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
@@ -69,9 +68,11 @@ CPlayWndInfo::CPlayWndInfo(int number) : index(number) {
     colorChanged = 0;
     connect(this, &CPlayWndInfo::toReconnect, this, &CPlayWndInfo::onStartReconnect);
     connect(this, &CPlayWndInfo::toDisconnect, this, &CPlayWndInfo::onDisconnect);
-    if (CClient* client = CClient::existing()) {
-        connect(this, &CPlayWndInfo::offlineReconnection, client, &CClient::onOfflineReconnection);
-    }
+    connect(this, &CPlayWndInfo::offlineReconnection, this, [](const QString& channel) {
+        if (ILiveWindowOwner* owner = CPlayWndManager::liveOwner()) {
+            owner->reopenOffline(channel);
+        }
+    });
     // The embedded build shows no countdown or offline texts in its windows. Records outlive
     // pages, so the build is asked as each text goes.
     connect(this, &CPlayWndInfo::wndMessage, this, [](HWND window, const QString& text) {
@@ -259,8 +260,8 @@ void CPlayWndInfo::reconnectTick() {
         const QString channel = channelId;
         const int streamType = stream;
         const int type = openType;
-        if (CClient* client = CClient::existing()) {
-            client->onOpenVideo(target, channel, streamType, type, QStringLiteral("ReConnect"));
+        if (ILiveWindowOwner* owner = CPlayWndManager::liveOwner()) {
+            owner->reopenWindow(target, channel, streamType, type);
         }
     }
 }

@@ -1,7 +1,6 @@
 // The play-window registry: window records, live, playback and download handles, and log records.
 
 #include "client/controller/windows/PlayWndManager.h"
-#include "client/controller/live/LiveVideo.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -10,7 +9,6 @@
 
 #include <algorithm>
 
-#include "client/controller/Client.h"
 #include "client/controller/ClientLog.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/WallAccess.h"
@@ -19,6 +17,20 @@
 #include "client/services/alarm/LogTrim.h"
 
 CPlayWndManager* CPlayWndManager::m_instance = nullptr;
+
+namespace {
+
+ILiveWindowOwner* g_liveOwner = nullptr;
+
+}  // namespace
+
+void CPlayWndManager::setLiveOwner(ILiveWindowOwner* owner) {
+    g_liveOwner = owner;
+}
+
+ILiveWindowOwner* CPlayWndManager::liveOwner() {
+    return g_liveOwner;
+}
 
 namespace {
 
@@ -127,8 +139,8 @@ void CPlayWndManager::watchWindow(HWND window) {
     }
     // The watcher dies with the registry, and the connection with it.
     QObject::connect(native, &QObject::destroyed, &m_watcher, [window] {
-        if (CClient* client = CClient::existing()) {
-            client->live()->onWindowDestroyed(window);
+        if (ILiveWindowOwner* owner = liveOwner()) {
+            owner->windowDestroyed(window);
         } else if (m_instance) {
             m_instance->forgetWindow(window);
         }

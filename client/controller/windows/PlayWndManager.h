@@ -24,6 +24,19 @@ struct PlayWindowIntervals {
     int offlineTickMs = 1500;    // one step of the offline wait
 };
 
+// What the window records and the registry ask of the controller's live video: the reopen that
+// ends a record's countdown, the reopen of a channel whose device is back, and the end of a
+// window that went. The controller registers it (CPlayWndManager::setLiveOwner) while it lives;
+// without it the records reopen nothing and a window that went is only forgotten. GUI thread.
+class ILiveWindowOwner {
+public:
+    virtual ~ILiveWindowOwner() = default;
+
+    virtual void reopenWindow(HWND window, const QString& channelId, int stream, int openType) = 0;
+    virtual void reopenOffline(const QString& channelId) = 0;
+    virtual void windowDestroyed(HWND window) = 0;
+};
+
 // The process-wide registry of play windows: each live, alarm and playback window's record,
 // the SDK's live and playback play handles mapped to records and channel ids, the small shared
 // state of the video pages, and the pool of log records. Created on first use; GUI thread, except
@@ -35,6 +48,10 @@ public:
     static CPlayWndManager* existing() { return m_instance; }
     // Deletes the registry and every window record.
     static void release();
+    // The controller's live video, which outlives registries made and released meanwhile; null
+    // takes it back.
+    static void setLiveOwner(ILiveWindowOwner* owner);
+    static ILiveWindowOwner* liveOwner();
 
     CPlayWndManager(const CPlayWndManager&) = delete;
     CPlayWndManager& operator=(const CPlayWndManager&) = delete;

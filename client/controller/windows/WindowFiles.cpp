@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "client/controller/Client.h"
 #include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceMaker.h"
 #include "client/controller/devices/DeviceManager.h"
@@ -40,7 +39,7 @@ void showRecordingBox(const char* key, const QString& file) {
 
 }  // namespace
 
-CWindowFiles::CWindowFiles(CClient& client) : m_client(client) {}
+CWindowFiles::CWindowFiles(const LocalSettings& settings) : m_settings(settings) {}
 
 void CWindowFiles::setClock(std::function<QDateTime()> clock) {
     m_clock = std::move(clock);
@@ -53,8 +52,8 @@ QDateTime CWindowFiles::now() const {
 QString CWindowFiles::channelFilePath(const QString& folder, const QString& channelId,
                                       const QString& suffix) {
     QByteArray device, channel;
-    escapeFileName(m_client.getDeviceNameOfChannel(channelId), device);
-    escapeFileName(m_client.getChannelName(channelId), channel);
+    escapeFileName(::getDeviceNameOfChannel(channelId), device);
+    escapeFileName(::getChannelName(channelId), channel);
     const QString second = now().toString(QStringLiteral("yyyyMMddhhmmss"));
     if (second != m_namesSecond) {
         m_namesSecond = second;
@@ -75,7 +74,7 @@ void CWindowFiles::claimFilePath(const QString& path) {
 }
 
 void CWindowFiles::captureWindow(const CPlayWndInfo* info, const QString& marker) {
-    const QString folder = m_client.localSettings()->picPath;
+    const QString folder = m_settings.picPath;
     QDir().mkpath(folder);
     const QString path = channelFilePath(folder, info->channelId, marker + QStringLiteral(".bmp"));
     const int result = P_Client_Capture(info->window, QFile::encodeName(path).constData());
@@ -93,7 +92,7 @@ bool CWindowFiles::startWindowRecording(CPlayWndInfo* info, const QString& marke
     }
     const QString ending =
         QLatin1Char('.') + QLatin1String(recordingExtension(device->getManufacturer()));
-    const QString folder = m_client.localSettings()->recordPath;
+    const QString folder = m_settings.recordPath;
     QDir().mkpath(folder);
     const QString path = channelFilePath(folder, info->channelId, marker + ending);
     const int result = P_Client_StartLocalRecord(info->window, QFile::encodeName(path).constData());
@@ -184,7 +183,7 @@ void CWindowFiles::endRecordingsAtExit() {
 
 QList<QPointer<CPlayWndInfo>> CWindowFiles::recordingsDueForSplit(
     const QMap<HWND, CPlayWndInfo*>& windows) const {
-    const qint64 splitSeconds = m_client.localSettings()->recordSize;
+    const qint64 splitSeconds = m_settings.recordSize;
     const QDateTime time = now();
     QList<QPointer<CPlayWndInfo>> due;
     for (CPlayWndInfo* info : windows) {

@@ -12,7 +12,7 @@
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/windows/PlayWndInfo.h"
 
-class CClient;
+struct LocalSettings;
 class QTimer;
 
 // The snapshot and local-recording files of the live and playback windows: their names (after
@@ -25,7 +25,9 @@ public:
     // How often the recordings are checked for their split (15 s).
     static constexpr int kSplitCheckMs = 15000;
 
-    explicit CWindowFiles(CClient& client);
+    // The folders and the recordings' split come from the local settings, which outlive the
+    // files.
+    explicit CWindowFiles(const LocalSettings& settings);
 
     // The clock (local time); null for now.
     void setClock(std::function<QDateTime()> clock);
@@ -73,7 +75,7 @@ public:
         const QMap<HWND, CPlayWndInfo*>& windows) const;
 
 private:
-    CClient& m_client;
+    const LocalSettings& m_settings;
     std::function<QDateTime()> m_clock;
     // File names claimed in the second of m_namesSecond (files may appear only later).
     QString m_namesSecond;
