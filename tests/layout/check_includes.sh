@@ -153,6 +153,16 @@ hits=$(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' client/control
   grep -vE '"client/controller/(ClientCodes|SdkMetaTypes)\.h"')
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: the controller'"'"'s header includes a part: /'; status=1; }
 
+# The controller's parts stand on their own: nothing in a folder of client/controller/ includes
+# the controller's header or its private half. A part's constructor names the collaborators it
+# uses, the part sends its own signals, and Client.cpp relays them as the controller's. The live
+# and playback parts still reach the controller through them, until they are carved so too.
+reaching='live|playback'
+hits=$(src client/controller | grep -E '^client/controller/[^/]+/' |
+  grep -vE "^client/controller/(${reaching})/" |
+  xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"client/controller/Client(Private)?\.h"' 2>/dev/null)
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a controller part includes the controller: /'; status=1; }
+
 # No link cycle among the libraries of client/, embed/ and browser/: every target_link_libraries
 # of their CMakeLists.txt files is an edge between two targets the tree defines, and a path that
 # comes back to where it began names its libraries and the files that link them.

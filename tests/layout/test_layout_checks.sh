@@ -43,6 +43,8 @@ put "$good" client/controller/Client.h \
   '#pragma once\n// The controller.\n#include <QObject>\n#include "client/controller/ClientCodes.h"\nclass CGps;\n'
 put "$good" client/controller/ClientParts.cpp \
   '// Forwards.\nconst QList<int>& CClient::points() const {\n    return m_gps->points();\n}\n'
+put "$good" client/controller/gps/GpsNotices.h \
+  '#pragma once\n// A part.\n#include "client/controller/ClientCodes.h"\n#include "client/controller/gps/Gps.h"\n'
 put "$good" client/controller/gps/Gps.cpp \
   '// A part.\nvoid CClientPrivate::f() {}\nvoid CGps::f() {\n    CClient::instance()->g();\n}\n'
 put "$good" client/controller/CMakeLists.txt \
@@ -101,6 +103,8 @@ faults=(
   "check_includes.sh|client/controller/live/LiveVideo.cpp|// Defines the controller's.\nvoid CClient::onCapture(HWND window) {\n}\n"
   "check_includes.sh|client/live/Forward.cpp|// Defines the controller's.\nCClient::CmsLink CClient::cmsLink() const {\n}\n"
   "check_includes.sh|client/controller/Client.h|#pragma once\n// The controller.\n#include \"client/controller/gps/Gps.h\"\n"
+  "check_includes.sh|client/controller/gps/Tracks.cpp|// Reaches up to its owner.\n#include \"client/controller/gps/Gps.h\"\n#include \"client/controller/Client.h\"\n"
+  "check_includes.sh|client/controller/windows/Records.h|#pragma once\n// Reaches into its owner.\n#include \"client/controller/ClientPrivate.h\"\n"
   "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_services_alarm STATIC Mail.cpp)\ntarget_link_libraries(client_services_alarm PRIVATE\n  client_controller)\n"
   "check_includes.sh|client/wall/CMakeLists.txt|add_library(client_wall STATIC Wnd.cpp)\nadd_library(\n  client_wall_cells STATIC Cell.cpp)\n"
   "check_includes.sh|client/live/CMakeLists.txt|add_library(client_live_page STATIC Page.cpp)\n"
