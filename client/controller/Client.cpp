@@ -89,6 +89,12 @@ void applyOrganization(CDeviceManager& devices, CDeviceTreeModel (&trees)[3],
 // sent (signal to signal, on the GUI thread: a pointer handed with it lives while it is
 // delivered).
 
+// Live video closed, or its failure's text for a window.
+void relayLive(CLiveVideo* live, CClient* client) {
+    QObject::connect(live, &CLiveVideo::videoClosed, client, &CClient::videoClosed);
+    QObject::connect(live, &CLiveVideo::videoException, client, &CClient::videoException);
+}
+
 // Uploaded positions, live and of played-back recordings, an upload switched off, a track read.
 void relayGps(CGpsTracks* gps, CClient* client) {
     QObject::connect(gps, &CGpsTracks::positionRead, client, &CClient::setGPS);
@@ -172,7 +178,13 @@ CClient::CClient(QObject* parent) : QObject(parent), m_parts(std::make_unique<Pa
     for (int view = 0; view < 3; ++view) {
         m_parts->trees[view].setView(view);
     }
-    m_parts->live = new CLiveVideo(*this);
+    LiveVideoContext live;
+    live.files = m_parts->files.get();
+    live.devices = [this] { return m_deviceManager; };
+    live.forgetPlaybackStart = [this](HWND window) { m_parts->playback->forgetStart(window); };
+    live.closePlayback = [this](HWND window) { m_parts->playback->closePlayback(window, false); };
+    m_parts->live = new CLiveVideo(this, std::move(live));
+    relayLive(m_parts->live, this);
     m_parts->liveOwner = std::make_unique<LiveWindowOwner>(m_parts->live);
     CPlayWndManager::setLiveOwner(m_parts->liveOwner.get());
     m_private = new CClientPrivate(this);

@@ -8,12 +8,11 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
-#include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
 #include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceManager.h"
-#include "client/controller/playback/Playback.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/controller/windows/WindowFiles.h"
@@ -80,9 +79,9 @@ constexpr const char* kStreamFailures[] = {
 
 }  // namespace
 
-CLiveVideo::CLiveVideo(CClient& client)
-    : QObject(&client),
-      m_client(client),
+CLiveVideo::CLiveVideo(QObject* parent, LiveVideoContext context)
+    : QObject(parent),
+      m_context(std::move(context)),
       m_cruiseConfig(std::make_unique<XMLCruiseConfigParser>()) {
     for (int row = 0; row < kPresetRows; ++row) {
         m_presetModel.setItem(row, new QStandardItem(QString::number(row + 1)));
@@ -238,7 +237,7 @@ int CLiveVideo::onCloseVideo(HWND window) {
 
 int CLiveVideo::closeLiveRecord(CPlayWndInfo* info) {
     // A recording of the window ends before its stream, and how it ended is told.
-    CWindowFiles::tellRecordingEnd(m_client.windowFiles()->endWindowRecording(info));
+    CWindowFiles::tellRecordingEnd(m_context.files->endWindowRecording(info));
     const HWND window = info->window;
     if (info->state == CPlayWndInfo::Requested) {
         const int result = P_Client_StopRealPlay(window, false);
@@ -253,7 +252,7 @@ int CLiveVideo::closeLiveRecord(CPlayWndInfo* info) {
         info->state == CPlayWndInfo::OfflineWait) {
         info->reset();
     }
-    emit m_client.videoClosed(QString(), window);
+    emit videoClosed(QString(), window);
     return 0;
 }
 
@@ -308,7 +307,7 @@ void CLiveVideo::onCloseVideoAll() {
     const QList<int> handles = registry->liveHandles().keys();
     // The recordings end before their streams, and how each ended is told.
     for (CPlayWndInfo* info : registry->liveHandles()) {
-        CWindowFiles::tellRecordingEnd(m_client.windowFiles()->endWindowRecording(info));
+        CWindowFiles::tellRecordingEnd(m_context.files->endWindowRecording(info));
     }
     for (int handle : handles) {
         const int result = P_Client_StopRealPlayByID(handle, false);
@@ -325,7 +324,7 @@ void CLiveVideo::onCloseVideoAll() {
         if (info->state == CPlayWndInfo::ReconnectCountdown) {
             const HWND window = info->window;
             registry->removePlayHandle(handle);
-            emit m_client.videoClosed(QString(), window);
+            emit videoClosed(QString(), window);
         }
     }
     // Windows waiting for their device, or counting down to reopen a stream whose session has
@@ -345,12 +344,12 @@ void CLiveVideo::onCloseVideoAll() {
     for (const QPointer<CPlayWndInfo>& info : countingDown) {
         // A receiver of an earlier notice may have destroyed this window and its record.
         if (info) {
-            emit m_client.videoClosed(QString(), info->window);
+            emit videoClosed(QString(), info->window);
         }
     }
     registry->resetOpenCount();
     registry->clearMainStreamHandles();
-    emit m_client.videoClosed(QString(), nullptr);
+    emit videoClosed(QString(), nullptr);
 }
 
 void CLiveVideo::onRestartVideo(QString channelId) {
@@ -379,7 +378,7 @@ void CLiveVideo::onRestartVideo(QString channelId) {
 }
 
 void CLiveVideo::onVideoFailed(int) {
-    emit m_client.videoClosed(QString(), nullptr);
+    emit videoClosed(QString(), nullptr);
 }
 
 void CLiveVideo::onVideoClosed(int handle) {
@@ -472,11 +471,11 @@ void CLiveVideo::onWindowDestroyed(HWND window) {
     }
     // So does a playback shown in it, or starting there: nothing would stop it once the record
     // is gone.
-    m_client.playback()->forgetStart(window);
+    m_context.forgetPlaybackStart(window);
     CPlayWndInfo* playback = registry->playbackWindows().value(window);
     if (playback && playback->playHandle != 0 &&
         registry->playbackHandleInfo(playback->playHandle) == playback) {
-        m_client.closePlayback(window, false);
+        m_context.closePlayback(window);
     }
     registry->forgetWindow(window);
 }
@@ -494,7 +493,7 @@ void CLiveVideo::showLiveResult(int handle, int code) {
         info->endReason = text;
     }
     QPointer<CPlayWndInfo> guard(info);
-    emit m_client.videoException(info->window, text);
+    emit videoException(info->window, text);
     // A receiver may have destroyed the window, and its record with it.
     if (reconnect && guard) {
         guard->startReconnect();
@@ -518,7 +517,7 @@ void CLiveVideo::closeFailedStream(int kind, const QString& channelId) {
         }
         const HWND window = info->window;
         info->endReason = text;
-        emit m_client.videoException(window, text);
+        emit videoException(window, text);
         if (info && registry->liveHandleInfo(handle) == info) {
             endFailedStream(info, kind == kMediaServerLostKind);
         }

@@ -7,27 +7,41 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "client/controller/SdkMetaTypes.h"
 
-class CClient;
 class CDevice;
+class CDeviceManager;
+class CWindowFiles;
 class CPlayWndInfo;
 class XMLCruiseConfigParser;
+
+// What the live part uses of the controller's other parts.
+struct LiveVideoContext {
+    // The windows' snapshots and local recordings; outlives the part.
+    CWindowFiles* files = nullptr;
+    // The device model (its nodes of one device id); null between sessions.
+    std::function<CDeviceManager*()> devices;
+    // A window that went takes its playback with it: the start waited for is forgotten, and the
+    // playback shown is closed.
+    std::function<void(HWND)> forgetPlaybackStart;
+    std::function<void(HWND)> closePlayback;
+};
 
 // Live video through the controller: opening and closing a channel in a window, the open
 // limit while a main stream is shown, the texts of the SDK's results and stream failures, the
 // reconnect and offline wait of a device's windows; and the window actions: sound, voice talk,
 // snapshot, local recording with its split, on-screen display, fluency, colour, and
 // pan-tilt-zoom with the preset and cruise lists. Owned by CClient (a child), which forwards
-// its live methods and slots here and emits the signals; GUI thread. SDK failures reach the
-// operator through the error messager.
+// its live methods and slots here and relays its signals as its own; GUI thread. SDK failures
+// reach the operator through the error messager.
 class CLiveVideo : public QObject {
     Q_OBJECT
 
 public:
-    explicit CLiveVideo(CClient& client);
+    CLiveVideo(QObject* parent, LiveVideoContext context);
     ~CLiveVideo() override;
 
     // The preset list (presets 1 to 254, those the camera holds in red) and the cruise list of
@@ -113,6 +127,13 @@ public:
     // runs releases it in the SDK, clears the device's talking mark and shows the reason.
     void talkFailed(int result, int talkId);
 
+signals:
+    // The window's live video ended (a null window: every window's, or one not known); the
+    // channel is empty. A receiver may destroy the window, and its record with it.
+    void videoClosed(QString channelId, HWND window);
+    // The text of a failed open or a broken stream, to show over the window.
+    void videoException(HWND window, QString text);
+
 private:
     // Rows of the preset list (presets 1 to 254).
     static constexpr int kPresetRows = 254;
@@ -132,7 +153,7 @@ private:
     // window whose media server was lost then counts down to reopen the channel.
     void endFailedStream(CPlayWndInfo* info, bool reopen);
 
-    CClient& m_client;
+    LiveVideoContext m_context;
     QStandardItemModel m_presetModel;
     QStandardItemModel m_cruiseModel;
     std::unique_ptr<XMLCruiseConfigParser> m_cruiseConfig;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "client/controller/Client.h"
 #include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
@@ -148,7 +147,7 @@ void CLiveVideo::deviceDestroyed(CDevice* device) {
         return;
     }
     // Another node of the same id (the device listed under another department) holds on.
-    for (CDevice* other : m_client.deviceManager()->context().devices.values(device->id)) {
+    for (CDevice* other : m_context.devices()->context().devices.values(device->id)) {
         if (other != device) {
             other->talking = true;
             other->talkHandle = device->talkHandle;
@@ -171,7 +170,7 @@ void CLiveVideo::talkFailed(int result, int talkId) {
         return;
     }
     const QList<CDevice*> nodes =
-        m_client.deviceManager()->context().devices.values(registry->talkDevice);
+        m_context.devices()->context().devices.values(registry->talkDevice);
     if (std::none_of(nodes.begin(), nodes.end(),
                      [talkId](const CDevice* node) { return node->talkHandle == talkId; })) {
         return;  // a talk stopped since, or another one
@@ -189,7 +188,7 @@ void CLiveVideo::talkFailed(int result, int talkId) {
 
 void CLiveVideo::onTalk(HWND window) {
     if (CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window)) {
-        onTalk(m_client.getDeviceIdOfChannel(info->channelId));
+        onTalk(::getDeviceIdOfChannel(info->channelId));
     }
 }
 
@@ -198,7 +197,7 @@ void CLiveVideo::onCapture(HWND window) {
     if (!info || info->state != CPlayWndInfo::Requested) {
         return;
     }
-    m_client.windowFiles()->captureWindow(info, QString());
+    m_context.files->captureWindow(info, QString());
 }
 
 void CLiveVideo::onOpenPicture(QString file) {
@@ -210,22 +209,22 @@ void CLiveVideo::onOpenPicture(QString file) {
 void CLiveVideo::onStartLocalRecord(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
     if (info && info->state == CPlayWndInfo::Requested) {
-        m_client.windowFiles()->startWindowRecording(info, QString(), m_liveRecordCheck);
+        m_context.files->startWindowRecording(info, QString(), m_liveRecordCheck);
     }
 }
 
 void CLiveVideo::onStopLocalRecord(HWND window) {
-    m_client.windowFiles()->stopWindowRecording(CPlayWndManager::instance()->getWndInfo(window));
+    m_context.files->stopWindowRecording(CPlayWndManager::instance()->getWndInfo(window));
 }
 
 void CLiveVideo::onCheckRecode() {
-    for (const QPointer<CPlayWndInfo>& info : m_client.windowFiles()->recordingsDueForSplit(
-             CPlayWndManager::instance()->liveWindows())) {
+    for (const QPointer<CPlayWndInfo>& info :
+         m_context.files->recordingsDueForSplit(CPlayWndManager::instance()->liveWindows())) {
         // A box told of a file not saved may have ended the window meanwhile.
         if (info && info->state == CPlayWndInfo::Requested) {
-            m_client.windowFiles()->splitWindowRecording(info, QString(), m_liveRecordCheck);
+            m_context.files->splitWindowRecording(info, QString(), m_liveRecordCheck);
         } else if (info) {
-            m_client.windowFiles()->stopWindowRecording(info);
+            m_context.files->stopWindowRecording(info);
         }
     }
 }
@@ -273,8 +272,9 @@ bool CLiveVideo::adjustColor(HWND window, int brightness, int contrast, int satu
 }
 
 void CLiveVideo::ptzControl(QString id, int command, int value) {
-    if (m_client.isSingleChannelDevice(id)) {
-        id = m_client.getChannelId(id, 0);
+    const CDevice* device = findDevice(id);
+    if (device && device->singleNode) {
+        id = ::getChannelId(id, 0);
     }
     if (id.isEmpty()) {
         return;
