@@ -174,7 +174,7 @@ CClient::CClient(QObject* parent) : QObject(parent), m_parts(std::make_unique<Pa
     registerSdkMetaTypes();
     // The files read the settings' folders, the settings' mails the files' clock.
     m_parts->settings = new CClientSettings(this, [this] { return m_parts->files->now(); });
-    m_parts->files = std::make_unique<CWindowFiles>(m_parts->settings->local());
+    m_parts->files = std::make_unique<CWindowFiles>(m_parts->settings->local(), this);
     for (int view = 0; view < 3; ++view) {
         m_parts->trees[view].setView(view);
     }

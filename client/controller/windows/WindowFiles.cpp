@@ -25,8 +25,14 @@ namespace {
 // the event loop, after the caller (which may hold the playback's state lock, or go on with the
 // window's record) has returned. It waits on the controller: a box still waiting when the
 // controller goes is dropped with it, never opened over what comes after.
+// The controller the files belong to: the boxes wait on it (null once it went).
+QPointer<QObject>& boxOwner() {
+    static QPointer<QObject> owner;
+    return owner;
+}
+
 void showRecordingBox(const char* key, const QString& file) {
-    CClient* controller = CClient::existing();
+    QObject* controller = boxOwner().data();
     if (!controller) {
         return;
     }
@@ -39,7 +45,10 @@ void showRecordingBox(const char* key, const QString& file) {
 
 }  // namespace
 
-CWindowFiles::CWindowFiles(const LocalSettings& settings) : m_settings(settings) {}
+CWindowFiles::CWindowFiles(const LocalSettings& settings, QObject* controller)
+    : m_settings(settings) {
+    boxOwner() = controller;
+}
 
 void CWindowFiles::setClock(std::function<QDateTime()> clock) {
     m_clock = std::move(clock);

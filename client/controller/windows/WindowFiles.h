@@ -26,8 +26,9 @@ public:
     static constexpr int kSplitCheckMs = 15000;
 
     // The folders and the recordings' split come from the local settings, which outlive the
-    // files.
-    explicit CWindowFiles(const LocalSettings& settings);
+    // files. The boxes of recordings that ended without a whole file wait on the controller:
+    // one still waiting when it goes is dropped with it.
+    CWindowFiles(const LocalSettings& settings, QObject* controller);
 
     // The clock (local time); null for now.
     void setClock(std::function<QDateTime()> clock);
