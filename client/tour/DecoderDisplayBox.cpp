@@ -9,7 +9,7 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QPointer>
-#include <QThread>
+#include <QTimer>
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
@@ -292,9 +292,15 @@ void CDecoderDisplayBox::assignCamera(HWND window, const QString& cameraId) {
         showPromptBox(nullptr, QStringLiteral("Tip.Upload Failed!"), ModalBoxKind::Critical);
         return;
     }
-    // The decoder needs a moment to pull the new source before its output shows it.
-    QThread::msleep(static_cast<unsigned long>(qMax(0, m_previewDelayMs)));
-    previewOutput(window, index, block->configs[0].streamType + 1);
+    // The decoder needs a moment to pull the new source before its output shows it; the GUI
+    // thread goes on meanwhile. Another decoder shown, or the box hidden, by then previews
+    // nothing: the window no longer stands for this output.
+    const int stream = block->configs[0].streamType + 1;
+    QTimer::singleShot(qMax(0, m_previewDelayMs), this, [this, window, index, stream, decoderId] {
+        if (decoderId == m_decoderId && isVisible()) {
+            previewOutput(window, index, stream);
+        }
+    });
 }
 
 void CDecoderDisplayBox::previewOutput(HWND window, int index, int stream) {

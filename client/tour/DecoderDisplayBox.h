@@ -44,7 +44,8 @@ public:
     void setDecoder(const QString& id);
     // The window count of a decoder with that many outputs: 1, 4, 8, 9, 16, 25, 36 or 64.
     static int windowCountFor(int outputs);
-    // The pause between writing a camera into an output and previewing the output.
+    // The pause between writing a camera into an output and previewing the output (a timer:
+    // the GUI thread is not held).
     void setPreviewDelayMs(int ms) { m_previewDelayMs = ms; }
 
     QString decoderId() const { return m_decoderId; }

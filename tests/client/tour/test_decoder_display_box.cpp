@@ -12,6 +12,7 @@
 #include "client/controller/settings/LocalSettings.h"
 #include "client/wall/MonitorToolBar.h"
 #include "tests/client/tour/DecoderPageFixture.h"
+#include "tests/support/TickGaps.h"
 
 // The split commands (device configuration type 13) the controller has handed the SDK, as
 // (split code, window), in order. The test program is linked so that every call of
@@ -373,6 +374,31 @@ TEST_F(DecoderPageTest, UnknownDecoderKeepsTheWindowsAndAssignsNothing) {
     const auto data = dragOf(QStringLiteral("dev1-1-1"));
     dropOn(0, data.get());
     EXPECT_EQ(configRequests(), before);
+}
+
+// The decoder's moment to pull a dropped camera passes without holding the GUI thread; the
+// output is previewed after it. Another decoder shown before it passed previews nothing of the
+// one before.
+TEST_F(DecoderPageTest, ThePreviewDelayAfterADropNeverHoldsTheGuiThread) {
+    constexpr int kDelayMs = 300;
+    openBox();
+    m_box->setPreviewDelayMs(kDelayMs);
+    const auto camera = dragOf(QStringLiteral("dev2-1-3"));
+    sendral::test::TickGaps gaps;
+    dropOn(0, camera.get());
+    EXPECT_FALSE(showsVideo(0)) << "previewed before the decoder's moment passed";
+    ASSERT_TRUE(QtWaitUntil([&] { return showsVideo(0); }));
+    EXPECT_LT(gaps.longestAsleepMs(), kDelayMs - 50);
+    EXPECT_EQ(record(0)->channelId, QStringLiteral("dec1-1-5"));
+
+    m_box->setPreviewDelayMs(0);
+    dropOn(1, camera.get());
+    m_box->setDecoder(QStringLiteral("dec2-1"));
+    menuOf(0, ui("Preview"));
+    ASSERT_TRUE(QtWaitUntil([&] { return record(0)->playing == 1; }));
+    EXPECT_EQ(record(0)->channelId, QStringLiteral("dec2-1-5"));
+    EXPECT_NE(record(1)->channelId, QStringLiteral("dec1-1-6"));
+    EXPECT_EQ(record(1)->playing, 0);
 }
 
 // Showing another decoder stops the previews of the one before, so no window shows another
