@@ -102,7 +102,10 @@ public:
         }
         FILE* file = m_file;
         m_file = nullptr;
-        const bool closed = std::fclose(file) == 0;
+        // On the disk before the rename: a crash after it never leaves an empty picture in place
+        // of the old one.
+        const bool synced = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+        const bool closed = std::fclose(file) == 0 && synced;
         // An empty body is no picture: it never replaces one, nor does a body that does not
         // read as one. A download given up keeps nothing, also when the rest of its body came
         // before its thread woke up again.
