@@ -118,7 +118,7 @@ void CPlayback::loadRangesInBackground(HWND window, const QString& channelId, in
             }
             m_startingIn.remove(window);
             QMutexLocker lock(&m_stateLock);
-            const int loaded = m_search->showRanges(read, info->index);
+            const int loaded = m_search->showRanges(read, span.first, span.second, info->index);
             emit rangesLoaded(window, info->index);
             if (loaded < 0) {
                 emit m_client.playBackFiled(window, loaded);
@@ -126,8 +126,9 @@ void CPlayback::loadRangesInBackground(HWND window, const QString& channelId, in
             }
             startInBackground(
                 window, channelId, source, recordType, span,
+                // The window's bar shows the recorded parts of the span (emitPlayTimes), never
+                // the span itself.
                 [this, channelId, span, source, recordType](CPlayWndInfo* started, int playId) {
-                    emit m_client.playTimes(span.first, span.second, started->index);
                     started->pbs.ranges.clear();
                     started->pbs.addRange(span);
                     started->pbs.current = 0;

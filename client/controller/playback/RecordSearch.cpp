@@ -457,15 +457,19 @@ std::optional<recordqueries::Span> CRecordSearch::rangesSpan(const QString& chan
     return span(id, source, recordType, begin, end);
 }
 
-int CRecordSearch::showRanges(const recordqueries::RangesRead& read, int windowIndex) {
+int CRecordSearch::showRanges(const recordqueries::RangesRead& read, const QDateTime& begin,
+                              const QDateTime& end, int windowIndex) {
     m_state.queriedRanges.clear();
+    QVector<QPair<QDateTime, QDateTime>> records;  // a copy: a receiver may start another query
     for (const P_Client_RecordFileInfo& entry : read.records) {
-        m_state.queriedRanges.append({fromSdkTime(entry.start), fromSdkTime(entry.end)});
+        const QDateTime entryBegin = fromSdkTime(entry.start);
+        const QDateTime entryEnd = fromSdkTime(entry.end);
+        records.append({entryBegin, entryEnd});
+        // The window's bar shows each record's part inside the span, never the span itself.
+        m_state.queriedRanges.append({qMax(entryBegin, begin), qMin(entryEnd, end)});
     }
-    // A copy: a receiver may start another query.
-    const QVector<QPair<QDateTime, QDateTime>> ranges = m_state.queriedRanges;
-    for (const auto& range : ranges) {
-        emit recordTimes(range.first, range.second, windowIndex);
+    for (const auto& record : records) {
+        emit recordTimes(record.first, record.second, windowIndex);
     }
     return read.result;
 }
@@ -475,7 +479,7 @@ int CRecordSearch::loadRecordTimes(const QString& channelId, const QDateTime& be
                                    int windowIndex) {
     const std::optional<recordqueries::Span> asked =
         rangesSpan(channelId, begin, end, source, recordType);
-    return asked ? showRanges(recordqueries::queryRanges(*asked), windowIndex) : -1;
+    return asked ? showRanges(recordqueries::queryRanges(*asked), begin, end, windowIndex) : -1;
 }
 
 void CRecordSearch::emitRecordTimes(int windowIndex) {

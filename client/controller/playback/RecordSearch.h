@@ -152,7 +152,8 @@ public:
     // answer shown (recordTimes emitted, the ranges kept), returning loadRecordTimes' result.
     std::optional<recordqueries::Span> rangesSpan(const QString& channelId, const QDateTime& begin,
                                                   const QDateTime& end, int source, int recordType);
-    int showRanges(const recordqueries::RangesRead& read, int windowIndex);
+    int showRanges(const recordqueries::RangesRead& read, const QDateTime& begin,
+                   const QDateTime& end, int windowIndex);
     void emitRecordTimes(int windowIndex);
     // Emits playTimes for every record range the last record query read (the page listed, or
     // the ranges loaded for a time axis), in the order read.

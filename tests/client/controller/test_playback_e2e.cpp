@@ -438,7 +438,7 @@ TEST_F(PlaybackE2eTest, PlayTimesRepeatTheLastQuerysRanges) {
     client->playbackByTime(window.handle, QStringLiteral("car-1-1"), 2, kDeviceSource, 0, at(kT0),
                            at(kT0 + 10));
     ASSERT_TRUE(startAnswered(client, window.handle));
-    ASSERT_EQ(times.count(), 1);
+    EXPECT_EQ(times.count(), 0) << "the span itself is not painted, only what is recorded in it";
     times.clear();
     client->emitPlayTimes(3);
     const uint32_t bounds[][2] = {{kT0, kT0 + 4}, {kT0 + 4, kT0 + 6}, {kT0 + 6, kT0 + 10}};

@@ -59,6 +59,43 @@ TEST_F(PlaybackControlsE2eTest, PlayByTimeIntoTheActiveWindow) {
     ASSERT_TRUE(QtWaitUntil([&] { return strip->currentTime() >= at(kT0 + 60); }));
 }
 
+// A play by time paints on the window's bar what it finds recorded in the span (the parts of
+// the records inside it), not the span: here three records of 10 s in all, in a span of hours.
+TEST_F(PlaybackControlsE2eTest, PlayByTimePaintsOnlyTheRecordedSpans) {
+    struct Case {
+        const char* name;
+        uint32_t begin;
+        uint32_t end;
+        QList<TimeRange> painted;
+    };
+    const auto span = [](uint32_t begin, uint32_t end) { return TimeRange(at(begin), at(end)); };
+    const QDateTime midnight(at(kT0).date(), QTime(0, 0));
+    const auto dayEnd = static_cast<uint32_t>(midnight.toSecsSinceEpoch() + 24 * 3600 - 1);
+    const Case cases[] = {
+        {"from the first record to the day's end",
+         kT0,
+         dayEnd,
+         {span(kT0, kT0 + 4), span(kT0 + 4, kT0 + 6), span(kT0 + 6, kT0 + 10)}},
+        {"a span inside the records",
+         kT0 + 2,
+         kT0 + 8,
+         {span(kT0 + 2, kT0 + 4), span(kT0 + 4, kT0 + 6), span(kT0 + 6, kT0 + 8)}},
+    };
+    CPlayBackPanel* page = openPage();
+    tickChannel(QStringLiteral("car-1-1"));
+    chooseDeviceSource();
+    int window = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickWindow(window);
+        setSpan(c.begin, c.end);
+        QTest::mouseClick(form()->playByTimeButton, Qt::LeftButton);
+        ASSERT_TRUE(waitPlaying(window));
+        EXPECT_EQ(page->timePanel()->rowStrip(window)->highlightRanges(), c.painted);
+        ++window;
+    }
+}
+
 TEST_F(PlaybackControlsE2eTest, MultiPlayFillsWindowsAndCommandsReachThemAll) {
     CPlayBackPanel* page = openPage();
     QTest::mouseClick(form()->MultyCheck, Qt::LeftButton);

@@ -128,7 +128,10 @@ TEST_F(RecordSearchCallsTest, PlayByTimeReadsItsRangesOffTheGuiThread) {
     ASSERT_TRUE(waitPlaying(1));
     EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
     EXPECT_EQ(strip->recordRanges(), (QList<TimeRange>{longSpan()}));
-    EXPECT_TRUE(strip->highlightRanges().contains(longSpan())) << "the range read, as played";
+    // The record's part inside the asked span, as played.
+    const TimeRange played{qMax(longSpan().first, at(kT0 + 60)),
+                           qMin(longSpan().second, at(kT0 + 1200))};
+    EXPECT_TRUE(strip->highlightRanges().contains(played)) << "the range read, as played";
     EXPECT_EQ(m_platform->Cms().Playbacks().size(), 1u);
 }
 
