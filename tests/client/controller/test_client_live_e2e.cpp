@@ -261,6 +261,30 @@ TEST_F(ClientLiveE2eTest, StreamExceptionKindsShowTheirTextsAndClose) {
 
 // The text of every result code and whether the window reconnects after it; alarm windows and
 // a running monitor plan show nothing.
+// The close of a window's earlier session, heard after the window plays a new one, releases
+// that earlier session alone: the session shown keeps its registration, its count and its record.
+TEST_F(ClientLiveE2eTest, ALateCloseOfAnEarlierSessionLeavesTheCurrentOne) {
+    CClient* client = loggedIn();
+    Window window(203);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = record(window);
+    const int current = info->playHandle;
+    constexpr int kEarlier = 900002;
+    registry->incOpenCount();
+    registry->addPlayHandle(kEarlier, QStringLiteral("car-1-1"), info);
+    info->playHandle = current;  // the window went on to its current session
+    ASSERT_EQ(registry->getOpenCount(), 2);
+
+    client->onVideoClosed(kEarlier);
+    EXPECT_EQ(registry->getOpenCount(), 1);
+    EXPECT_EQ(registry->liveHandleInfo(kEarlier), nullptr);
+    EXPECT_EQ(registry->liveHandleInfo(current), info);
+    EXPECT_EQ(info->playHandle, current);
+    EXPECT_EQ(info->playing, 1);
+    ASSERT_TRUE(window.More(10)) << "the window keeps playing";
+}
+
 TEST_F(ClientLiveE2eTest, ResultCodesShowTheirTextsAndReconnect) {
     CClient* client = loggedIn();
     CClientPrivate* receiver = client->findChild<CClientPrivate*>();
