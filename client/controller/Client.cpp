@@ -194,7 +194,13 @@ CClient::CClient(QObject* parent) : QObject(parent), m_parts(std::make_unique<Pa
     m_parts->printAhead = std::make_unique<COrganizationPrintAhead>();
     wireDeviceModel();
     connectPrivateNotices();
-    CClientDocuments* documents = new CClientDocuments(m_parts->settings->alarmSounds(), this);
+    CLiveVideo* liveVideo = m_parts->live;
+    CClientDocuments* documents = new CClientDocuments(
+        m_parts->settings->alarmSounds(),
+        [liveVideo](int index, const QString& channelId, int stream, int openType) {
+            liveVideo->openVideoByIndex(index, channelId, stream, openType);
+        },
+        this);
     m_parts->documents = documents;
     connect(documents, &CClientDocuments::alarmCfgUpdated, this, &CClient::alarmCfgUpdated);
     // Direct: the document's buffer lives only while the signal is delivered.

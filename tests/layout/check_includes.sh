@@ -157,7 +157,7 @@ hits=$(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' client/control
 # the controller's header or its private half. A part's constructor names the collaborators it
 # uses, the part sends its own signals, and Client.cpp relays them as the controller's. The
 # playback part still reaches the controller through them, until it is carved so too.
-reaching='documents|playback'
+reaching='playback'
 hits=$(src client/controller | grep -E '^client/controller/[^/]+/' |
   grep -vE "^client/controller/(${reaching})/" |
   xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"client/controller/Client(Private)?\.h"' 2>/dev/null)

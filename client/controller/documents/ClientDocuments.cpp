@@ -11,9 +11,9 @@
 #include <QSet>
 #include <QSignalMapper>
 
+#include <utility>
 #include <vector>
 
-#include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/documents/EmapBlock.h"
@@ -27,8 +27,9 @@
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
 
-CClientDocuments::CClientDocuments(const AlarmSoundMap& alarmSounds, QObject* parent)
-    : QObject(parent), m_alarmSounds(alarmSounds) {}
+CClientDocuments::CClientDocuments(const AlarmSoundMap& alarmSounds, OpenLiveByIndex openLive,
+                                   QObject* parent)
+    : QObject(parent), m_alarmSounds(alarmSounds), m_openLive(std::move(openLive)) {}
 
 void CClientDocuments::setPrintBufferBytes(int bytes) {
     m_printBufferBytes = bytes > 0 ? bytes : 1;
@@ -313,7 +314,7 @@ CClientDocuments::LiveWallLayout CClientDocuments::liveWallNow() {
     return layout;
 }
 
-void CClientDocuments::giveBack(const LiveWallLayout& layout) {
+void CClientDocuments::giveBack(const LiveWallLayout& layout) const {
     CPlayWndManager* registry = CPlayWndManager::instance();
     if (layout.windowCount > 0 && layout.windowCount != registry->planWindowCount) {
         setWallWindowCount(QStringLiteral("DisplayBox"), layout.windowCount);
@@ -322,8 +323,7 @@ void CClientDocuments::giveBack(const LiveWallLayout& layout) {
     for (const LiveWallLayout::Window& window : layout.windows) {
         const CPlayWndInfo* info = registry->getWndInfoByIndex(window.index);
         if (info && info->playing == codeOf(WindowPlay::Nothing)) {
-            CClient::instance()->openVideoByIndex(window.index, window.channelId, window.stream,
-                                                  window.openType);
+            m_openLive(window.index, window.channelId, window.stream, window.openType);
         }
     }
 }

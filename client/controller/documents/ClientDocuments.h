@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,8 +36,15 @@ class CClientDocuments : public QObject {
     Q_OBJECT
 
 public:
-    // The alarm sounds go to sound.ini with the global alarm document.
-    explicit CClientDocuments(const AlarmSoundMap& alarmSounds, QObject* parent = nullptr);
+    // Opens a channel in the live wall's window of that index, as the live part does (GUI
+    // thread).
+    using OpenLiveByIndex =
+        std::function<void(int index, const QString& channelId, int stream, int openType)>;
+
+    // The alarm sounds go to sound.ini with the global alarm document; `openLive` gives back
+    // the channels a plan stopped from the menu replaced.
+    CClientDocuments(const AlarmSoundMap& alarmSounds, OpenLiveByIndex openLive,
+                     QObject* parent = nullptr);
 
     XMLMonitorSchemeParser* monitorScheme() { return &m_monitorScheme; }
     XMLAlarmGlobalParser* alarmGlobal() { return &m_alarmGlobal; }
@@ -246,11 +254,12 @@ private:
     static LiveWallLayout liveWallNow();
     // Opens the layout's channels again in its split; a window that plays something since
     // (the operator opened it while the tour ran) keeps it.
-    static void giveBack(const LiveWallLayout& layout);
+    void giveBack(const LiveWallLayout& layout) const;
     void stopMonitorPlan();
     void startOrStopPlan(MonitorTask* plan);
 
     const AlarmSoundMap& m_alarmSounds;
+    OpenLiveByIndex m_openLive;
     XMLMonitorSchemeParser m_monitorScheme;
     int m_monitorSchemeReadCode = 0;
     XMLAlarmGlobalParser m_alarmGlobal;
