@@ -15,7 +15,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QToolButton>
+
+#include <initializer_list>
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
@@ -73,8 +76,6 @@ CDecCofingPanel::CDecCofingPanel(QWidget* parent)
     m_scene->setSceneRect(0, 0, 2000, 1000);
     m_view->setScene(m_scene.get());
     CClient* client = CClient::instance();
-    client->loadNvrScreenLayout();
-    fillSchemes();
 
     m_lbScheme->setText(uiText("Decoder.Scheme"));
     m_btnNew->setText(uiText("Decoder.New"));
@@ -94,6 +95,17 @@ CDecCofingPanel::CDecCofingPanel(QWidget* parent)
             qOverload<QString>(&CDecCofingPanel::onShowDecRightMenu));
     connect(client, &CClient::deviceStatusChanged, m_scene.get(),
             &QTVWallScene::onDecoderStatusChanged);
+    // The schemes come with the server's answer (or the end of a call running already: it
+    // leaves the store as the server holds it then).
+    CClientDocuments* documents = client->documents();
+    connect(documents, &CClientDocuments::screenLayoutWorking, this, &CDecCofingPanel::showWorking);
+    connect(documents, &CClientDocuments::screenLayoutAboutToLoad, this,
+            &CDecCofingPanel::letGoOfSchemes);
+    connect(documents, &CClientDocuments::screenLayoutSaved, this,
+            &CDecCofingPanel::onScreenLayoutSaved);
+    m_fillPending = true;
+    documents->startScreenLayoutReload();
+    showWorking(working());
     if (isEmbeddedBuild()) {
         m_keptMenu = std::make_unique<QMenu>(this);
         m_keptMenu->addAction(uiText("Decoder.Preview"))->setData(kMenuPreview);
@@ -203,7 +215,41 @@ void CDecCofingPanel::addSchemeEntry(PreProgram* program) {
     m_comboBox->addItem(program->name, QVariant::fromValue(reinterpret_cast<qlonglong>(program)));
 }
 
+void CDecCofingPanel::letGoOfSchemes() {
+    m_scene->clear();
+    m_current = nullptr;
+    const QSignalBlocker quiet(m_comboBox);
+    m_comboBox->clear();
+    m_unsaved = false;
+    m_editOnSelect = false;
+    m_fillPending = true;
+}
+
+bool CDecCofingPanel::working() const {
+    return CClient::instance()->documents()->screenLayoutCallRunning();
+}
+
+void CDecCofingPanel::showWorking(bool working) {
+    // Every control that changes the store, or saves it, is off: the answer may replace the
+    // pre-programs the wall and the selector show.
+    for (QWidget* control : std::initializer_list<QWidget*>{m_comboBox, m_view, m_btnNew,
+                                                            m_btnModify, m_btnDelete, m_btnSave}) {
+        control->setEnabled(!working);
+    }
+    if (working) {
+        setCursor(Qt::BusyCursor);
+        return;
+    }
+    unsetCursor();
+    if (m_fillPending) {
+        m_fillPending = false;
+        fillSchemes();
+    }
+}
+
+// The selector is filled with its signal quiet: only the explicit selections below run.
 void CDecCofingPanel::fillSchemes() {
+    const QSignalBlocker quiet(m_comboBox);
     const QMap<int, PreProgram*>& programs = m_store->programs();
     if (programs.isEmpty()) {
         m_btnNew->show();
@@ -307,14 +353,35 @@ int CDecCofingPanel::onSavePreProgram(bool tell) {
     m_editing = false;
     m_editOnSelect = false;
     m_scene->setEditable(false);
-    const int result = CClient::instance()->saveNvrScreenLayout(1);
+    CClientDocuments* documents = CClient::instance()->documents();
+    switch (documents->startScreenLayoutSave()) {
+        case CClientDocuments::SchemeSave::Started:
+            m_awaitingSave = true;  // told in onScreenLayoutSaved
+            m_tellSaved = tell;
+            return 0;
+        case CClientDocuments::SchemeSave::Busy:
+            // A delete's upload asked for while the save question's upload runs: that one was
+            // printed after the delete and carries it.
+            return 0;
+        case CClientDocuments::SchemeSave::NotSent:
+            break;
+    }
+    const int code = documents->lastSave(kScreenLayoutBlock).code;
+    reportUnsaved(code);
+    return code;
+}
+
+void CDecCofingPanel::onScreenLayoutSaved(int result) {
+    if (!m_awaitingSave) {
+        return;
+    }
+    m_awaitingSave = false;
     if (result < 0) {
         reportUnsaved(result);
-    } else if (tell) {
+    } else if (m_tellSaved) {
         showModalBox(ModalBoxKind::Information, uiText("System.Prompt"),
                      uiText("Tip.Upload successfully!"));
     }
-    return result;
 }
 
 void CDecCofingPanel::reportUnsaved(int code) {
@@ -350,7 +417,7 @@ void CDecCofingPanel::reportUploadFailure(int code) {
 }
 
 void CDecCofingPanel::onRemoveScheme() {
-    if (!m_current) {
+    if (!m_current || working()) {
         return;
     }
     // A store read incompletely is never uploaded (it would delete the unread schemes on the

@@ -24,7 +24,9 @@ struct PreProgram;
 // drawer with the decoder tree (open at first) and the camera tree (both drag-only). Right: the
 // scheme selector, the TV-wall view of the current scheme and the new, modify, delete and save
 // buttons. Schemes live in the controller's pre-program store, which the page refetches at
-// construction and uploads as one block on save and delete. In the view state the wall is
+// construction and uploads as one block on save and delete; both run off the GUI thread, and
+// while one runs the page shows a busy pointer with the selector, the wall and the buttons off
+// (the schemes show once the first read has answered). In the view state the wall is
 // read-only; "modify" and a new scheme enter the editing state, where decoders are dropped,
 // moved, resized and removed. Double-clicking a decoder opens its output box, created on first
 // use and kept.
@@ -53,14 +55,17 @@ public:
     PreProgram* currentScheme() const { return m_current; }
     bool isEditing() const { return m_editing; }
     bool isUnsaved() const { return m_unsaved; }
+    // The pre-programs are read or saved (the page shows that it works).
+    bool working() const;
 
 public slots:
     void onNewScheme();
     void onModify(bool on);
     void onModify() { onModify(true); }
     void onRemoveScheme();
-    // Leaves the editing state and uploads the store; tell: report success too. A failure is
-    // always reported. The upload's result.
+    // Leaves the editing state and starts the store's upload; tell: report success too, once the
+    // server answered. A failure is always reported. 0 when started (or while a read or save
+    // runs, which sends nothing more), else the negative code of an upload that sent nothing.
     int onSavePreProgram(bool tell);
     void onSavePreProgram() { onSavePreProgram(true); }
     void onComboScheme(int index);
@@ -80,6 +85,12 @@ private:
     void buildTrees();
     void fillSchemes();
     void addSchemeEntry(PreProgram* program);
+    // Lets go of the store's pre-programs (the wall, the selector, the current scheme); the
+    // schemes show again once the read that replaces them has ended.
+    void letGoOfSchemes();
+    void showWorking(bool working);
+    // Tells how the save started by onSavePreProgram went (the controller's answer).
+    void onScreenLayoutSaved(int result);
     PreProgram* schemeAt(int index) const;
     // A save that wrote nothing: read in part (named, with the code its read stopped at),
     // changed on the server (with the choice to take the server's schemes), outcome unknown,
@@ -113,4 +124,7 @@ private:
     bool m_unsaved = false;
     bool m_editing = false;
     bool m_editOnSelect = false;
+    bool m_fillPending = false;   // the schemes show when the running read or save has ended
+    bool m_awaitingSave = false;  // a save of this page waits for the server's answer
+    bool m_tellSaved = false;     // and its success is told
 };

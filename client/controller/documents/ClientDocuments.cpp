@@ -88,15 +88,18 @@ void CClientDocuments::takeMonitorSchemeRead(const serverdocument::Read& read) {
 }
 
 int CClientDocuments::loadScreenLayout() {
-    const serverdocument::Read read =
-        serverdocument::readServer(kScreenLayoutBlock, m_serverWaitMs);
+    takeScreenLayoutRead(serverdocument::readServer(kScreenLayoutBlock, m_serverWaitMs));
+    return 0;
+}
+
+void CClientDocuments::takeScreenLayoutRead(const serverdocument::Read& read) {
     if (read.result >= 0 && !read.text.isEmpty()) {
+        emit screenLayoutAboutToLoad();
         m_preProgram.loadFromString(read.text.constData());
         m_base.insert(kScreenLayoutBlock, documentRead(read.text, m_preProgram.incompleteCode()));
     } else if (read.result >= 0) {
         m_base.insert(kScreenLayoutBlock, documentRead(QByteArray(), 0));
     }
-    return 0;
 }
 
 void CClientDocuments::takeServerScreenLayout(const QByteArray& text) {
@@ -163,6 +166,10 @@ int CClientDocuments::writeOverServer(int type, const QByteArray& printed) {
         serverdocument::saveOver(type, m_base.value(type), printed, m_serverWaitMs);
     m_lastSave.insert(type, save);
     noteSave(type, save, printed);
+    return saveResult(save);
+}
+
+int CClientDocuments::saveResult(const serverdocument::Save& save) {
     if (save.outcome == DocumentSave::Saved) {
         return 1;
     }
@@ -177,6 +184,14 @@ int CClientDocuments::saveMonitorScheme() {
 }
 
 int CClientDocuments::uploadScreenLayout(int mode) {
+    QByteArray printed;
+    if (const int unsent = printScreenLayout(mode, &printed)) {
+        return unsent;
+    }
+    return writeOverServer(kScreenLayoutBlock, printed);
+}
+
+int CClientDocuments::printScreenLayout(int mode, QByteArray* printed) {
     const int size = m_printBufferBytes;
     std::vector<char> buffer(static_cast<size_t>(size), '\0');
     int length = 0;
@@ -197,10 +212,11 @@ int CClientDocuments::uploadScreenLayout(int mode) {
             QStringLiteral("Tip.Alarm scheme is too large to serialize!")));
         return noteUnsent(kScreenLayoutBlock, DocumentSave::Refused, result);
     }
+    *printed = QByteArray(buffer.data(), length);
     // A local copy that nothing reads back: one that cannot be written is left as it was.
     filewrite::replace(CInitLanguage::instance()->appPath() + QStringLiteral("/decoder.xml"),
-                       QByteArray(buffer.data(), length));
-    return writeOverServer(kScreenLayoutBlock, QByteArray(buffer.data(), length));
+                       *printed);
+    return 0;
 }
 
 // ---- monitor plans ----------------------------------------------------------------------------

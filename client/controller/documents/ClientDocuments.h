@@ -140,6 +140,17 @@ public:
     // box), or, without a box and without sending, the store's incompleteCode() when its read
     // stopped early; else as uploadMonitorScheme.
     int uploadScreenLayout(int mode);
+    // The decoder page's read and save of block 6, with the server's reads and saves off the GUI
+    // thread (CServerCalls; one block-6 call at a time). startScreenLayoutReload reads as
+    // loadScreenLayout does, and false while a call runs (its end brings the store as the server
+    // holds it then). startScreenLayoutSave prints the store at once as uploadScreenLayout(1)
+    // does: NotSent when it sent nothing (lastSave() says why), Busy while a call runs, else
+    // Started and screenLayoutSaved with uploadScreenLayout's result when the server answered.
+    // Both start with screenLayoutWorking(true) and end with screenLayoutWorking(false), after
+    // the store took the answer.
+    bool startScreenLayoutReload();
+    SchemeSave startScreenLayoutSave();
+    bool screenLayoutCallRunning() const;
     // How the last save of block 1 or 6 went, also one that sent nothing (read in part, a
     // print that failed), with the server's text when it had changed.
     serverdocument::Save lastSave(int type) const { return m_lastSave.value(type); }
@@ -179,6 +190,15 @@ signals:
     void monitorSchemeWorking(bool working);
     // The end of startMonitorSchemeSave, with lastSave(kMonitorSchemeBlock) noted.
     void monitorSchemeSaved(bool saved);
+    // A read or save of block 6 started (true) or ended (false): the decoder page shows that it
+    // works and changes no pre-program meanwhile.
+    void screenLayoutWorking(bool working);
+    // The pre-program store is about to take the server's text (a read of block 6), which
+    // replaces pre-programs of the same ids: whoever shows its pre-programs lets go of them now.
+    void screenLayoutAboutToLoad();
+    // The end of startScreenLayoutSave, with lastSave(kScreenLayoutBlock) noted: 1 when saved,
+    // else uploadScreenLayout's negative code.
+    void screenLayoutSaved(int result);
     // The picture-map document, zero-terminated; valid only while the signal is delivered.
     void updateEMap(char* text);
 
@@ -239,6 +259,14 @@ private:
     int noteUnsent(int type, DocumentSave outcome, int code);
     // Writes a printed block 1 or 6 over the server's text; uploadMonitorScheme's result.
     int writeOverServer(int type, const QByteArray& printed);
+    // What a write over the server's text answers: 1 saved, else negative (uploadMonitorScheme).
+    static int saveResult(const serverdocument::Save& save);
+    // What loadScreenLayout makes of the server's answer (screenLayoutAboutToLoad before a text
+    // is taken).
+    void takeScreenLayoutRead(const serverdocument::Read& read);
+    // The store printed for a save of block 6 in `mode` into `printed` (with the local copy):
+    // 0, else the code of a save that sent nothing (after its box when the print failed).
+    int printScreenLayout(int mode, QByteArray* printed);
     // The live wall's split and the channels its windows played.
     struct LiveWallLayout {
         struct Window {

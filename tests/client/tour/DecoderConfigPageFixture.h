@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/services/tour/DecoderPreProgram.h"
 #include "client/tour/DecCofingPanel.h"
 #include "client/tour/tvwall/DecoderItem.h"
@@ -48,7 +49,23 @@ protected:
         m_page->resize(1000, 700);
         m_page->show();
         EXPECT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        // The page reads the pre-programs from the server when it is built.
+        waitIdle();
         return m_page.get();
+    }
+    // The page's read or save of the pre-programs answered, and the operator was told.
+    void waitIdle() {
+        EXPECT_TRUE(sendral::test::QtWaitUntil(
+            [] { return !CClient::instance()->documents()->screenLayoutCallRunning(); }));
+    }
+    // Save and delete as the operator presses them, waiting until the server answered.
+    void clickSave() {
+        QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+        waitIdle();
+    }
+    void clickDelete() {
+        QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+        waitIdle();
     }
 
     // The bottom buttons that show, by their object names.
@@ -85,6 +102,8 @@ protected:
         } else {
             m_page->onNewScheme();
         }
+        // The save question's "OK" uploads.
+        waitIdle();
     }
     QStringList schemes() const {
         QStringList names;

@@ -151,6 +151,7 @@ TEST_F(DecoderConfigPageTest, SecondNewWhileUnsavedAsksAndEitherAnswerGoesOn) {
         CClient::instance()->documents()->preProgramManager()->clear();
         m_page = std::make_unique<CDecCofingPanel>(nullptr);
         m_page->show();
+        waitIdle();
         newScheme(QStringLiteral("Hall"));
         m_boxes.clear();
         m_answer = row.answer;
@@ -180,7 +181,7 @@ TEST_F(DecoderConfigPageTest, ANameWithAPercentSignIsMadeUniqueAsTyped) {
         "</PPRPROGRAM>");
     newScheme(QStringLiteral("50%1"));
     EXPECT_EQ(schemes(), (QStringList{QStringLiteral("50%1"), QStringLiteral("50%1 1")}));
-    QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+    clickSave();
     EXPECT_EQ(uploadedNames(), (QStringList{QStringLiteral("50%1"), QStringLiteral("50%1 1")}));
 }
 
@@ -219,7 +220,7 @@ TEST_F(DecoderConfigPageTest, DeletingTheLastSchemeUploadsAnEmptyDocumentAndLeav
               (QStringList{QStringLiteral("m_btnNew"), QStringLiteral("m_btnModify"),
                            QStringLiteral("m_btnDelete")}));
     const size_t before = saves();
-    QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+    clickDelete();
     EXPECT_EQ(saves(), before + 1);
     EXPECT_TRUE(uploadedNames().isEmpty());
     EXPECT_NE(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml").find("PPRPROGRAM"),
@@ -241,7 +242,7 @@ TEST_F(DecoderConfigPageTest, FailedSaveAndDeleteShowTheirBoxWithTheCode) {
     QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
     m_platform->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
     m_platform->Cms().DelayAnswers(CYQOP_cuLoadData, CSimServer::kHoldForever, 1, 1);
-    QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+    clickSave();
     m_platform->Cms().ReleaseAnswers(CYQOP_cuSaveData);
     m_platform->Cms().ReleaseAnswers(CYQOP_cuLoadData);
     ASSERT_EQ(m_boxes.size(), 1);
@@ -254,7 +255,7 @@ TEST_F(DecoderConfigPageTest, FailedSaveAndDeleteShowTheirBoxWithTheCode) {
 
     m_boxes.clear();
     m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
-    QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+    clickDelete();
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
     EXPECT_EQ(m_boxes[0].title, ui("System.Prompt"));
@@ -287,7 +288,7 @@ TEST_F(DecoderConfigPageTest, ASaveOverAnotherDesksSchemesWritesNothingAndOffers
         m_boxes.clear();
         m_answer = row.answer;
         QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
-        QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+        clickSave();
         ASSERT_EQ(m_boxes.size(), 1);
         EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Question);
         EXPECT_EQ(m_boxes[0].text, changed);
@@ -297,7 +298,7 @@ TEST_F(DecoderConfigPageTest, ASaveOverAnotherDesksSchemesWritesNothingAndOffers
     }
     m_boxes.clear();
     QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
-    QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+    clickSave();
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].text, ui("Tip.Upload successfully!"));
     EXPECT_EQ(saves(), before + 1);
@@ -316,7 +317,7 @@ TEST_F(DecoderConfigPageTest, PageClosedUnderTheDeleteFailureBoxIsLeftAlone) {
         m_page.reset();
         return ModalBoxButton::Ok;
     });
-    QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+    clickDelete();
     EXPECT_EQ(m_page, nullptr);
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].text,
@@ -338,14 +339,14 @@ TEST_F(DecoderConfigPageTest, IncompleteReadIsNeverUploaded) {
         ui("Tip.Document read in part").arg(QStringLiteral("nvrscreenLayout.xml")).arg(-401);
     const size_t before = saves();
     QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
-    QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+    clickSave();
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].text, failed);
 
     m_boxes.clear();
     PreProgram* scheme = m_page->currentScheme();
     ASSERT_NE(scheme, nullptr);
-    QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+    clickDelete();
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
     EXPECT_EQ(m_boxes[0].title, ui("System.Prompt"));
@@ -388,6 +389,7 @@ TEST_F(DecoderConfigPageTest, DecoderMenusOfferDeleteOnlyOnTheWallWhileEditing) 
         m_page->resize(1000, 700);
         m_page->show();
         ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        waitIdle();
         QList<QPointer<QMenu>> menus;
         for (const Row& row : rows) {
             SCOPED_TRACE(row.what);
@@ -440,6 +442,7 @@ TEST_F(DecoderConfigPageTest, MenuOpenedWhileAnotherEndsLeavesTheFirstToItsOwnEn
         m_page->resize(1000, 700);
         m_page->show();
         ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        waitIdle();
         QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
         QPointer<QMenu> first;
         QPointer<QMenu> second;
@@ -507,6 +510,7 @@ TEST_F(DecoderConfigPageTest, PageDeletedUnderAWallMenuLeavesTheClickToEnd) {
         m_page->resize(1000, 700);
         m_page->show();
         ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        waitIdle();
         QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
         PreProgram* scheme = m_page->currentScheme();
         ASSERT_NE(scheme, nullptr);
@@ -714,6 +718,7 @@ TEST_F(DecoderConfigPageTest, EitherAnswerToTheSaveQuestionStillSwitchesTheSchem
         CClient::instance()->documents()->preProgramManager()->clear();
         m_page = std::make_unique<CDecCofingPanel>(nullptr);
         m_page->show();
+        waitIdle();
         ASSERT_EQ(schemes(), QStringList{QStringLiteral("wall")});
         newScheme(QStringLiteral("Hall"));
         ASSERT_TRUE(m_page->isUnsaved());
@@ -722,6 +727,7 @@ TEST_F(DecoderConfigPageTest, EitherAnswerToTheSaveQuestionStillSwitchesTheSchem
         m_answer = row.answer;
         const size_t before = saves();
         m_page->schemeBox()->setCurrentIndex(0);
+        waitIdle();
         // The question, then for "OK" the report of its upload.
         ASSERT_EQ(m_boxes.size(), 1 + int(row.uploads));
         EXPECT_EQ(m_boxes[0].text,
