@@ -95,6 +95,25 @@ void relayLive(CLiveVideo* live, CClient* client) {
     QObject::connect(live, &CLiveVideo::videoException, client, &CClient::videoException);
 }
 
+// A playback's end, failure and stop, its window's time axis and position, and what its search
+// and download queue tell: the record ranges found, a picture record shown or failed.
+void relayPlayback(CPlayback* playback, CClient* client) {
+    QObject::connect(playback, &CPlayback::playBackFiled, client, &CClient::playBackFiled);
+    QObject::connect(playback, &CPlayback::playBackClosed, client, &CClient::playBackClosed);
+    QObject::connect(playback, &CPlayback::clearTimes, client, &CClient::clearTimes);
+    QObject::connect(playback, &CPlayback::clearPlayTimes, client, &CClient::clearPlayTimes);
+    QObject::connect(playback, &CPlayback::playTimes, client, &CClient::playTimes);
+    QObject::connect(playback, &CPlayback::playProcess, client, &CClient::playProcess);
+    QObject::connect(playback, &CPlayback::stopPicture, client, &CClient::stopPicture);
+    CRecordSearch* search = playback->search();
+    QObject::connect(search, &CRecordSearch::recordTimes, client,
+                     QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
+    QObject::connect(search, &CRecordSearch::playTimes, client, &CClient::playTimes);
+    CDownloadQueue* downloads = playback->downloads();
+    QObject::connect(downloads, &CDownloadQueue::pictureFailed, client, &CClient::playBackFiled);
+    QObject::connect(downloads, &CDownloadQueue::pictureReady, client, &CClient::playPicture);
+}
+
 // Uploaded positions, live and of played-back recordings, an upload switched off, a track read.
 void relayGps(CGpsTracks* gps, CClient* client) {
     QObject::connect(gps, &CGpsTracks::positionRead, client, &CClient::setGPS);
@@ -206,7 +225,16 @@ CClient::CClient(QObject* parent) : QObject(parent), m_parts(std::make_unique<Pa
     // Direct: the document's buffer lives only while the signal is delivered.
     connect(documents, &CClientDocuments::updateEMap, this, &CClient::updateEMap,
             Qt::DirectConnection);
-    m_parts->playback = new CPlayback(*this, m_private);
+    PlaybackContext playback;
+    playback.settings = &m_parts->settings->local();
+    playback.files = m_parts->files.get();
+    playback.progress = &CClientPrivate::playbackCallBack;
+    playback.progressUser = [this]() -> void* { return m_private; };
+    playback.running = [] { return isRunning(); };
+    playback.closeLiveSound = [liveVideo](HWND window) { liveVideo->onCloseSound(window); };
+    playback.stopTalk = [liveVideo](const QString& deviceId) { liveVideo->onTalk(deviceId); };
+    m_parts->playback = new CPlayback(this, std::move(playback));
+    relayPlayback(m_parts->playback, this);
     loadLocalSettings();
     m_deviceManager->context().defaultFluency = m_parts->settings->local().defaultFluency;
 }

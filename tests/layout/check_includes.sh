@@ -155,11 +155,8 @@ hits=$(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' client/control
 
 # The controller's parts stand on their own: nothing in a folder of client/controller/ includes
 # the controller's header or its private half. A part's constructor names the collaborators it
-# uses, the part sends its own signals, and Client.cpp relays them as the controller's. The
-# playback part still reaches the controller through them, until it is carved so too.
-reaching='playback'
+# uses, the part sends its own signals, and Client.cpp relays them as the controller's.
 hits=$(src client/controller | grep -E '^client/controller/[^/]+/' |
-  grep -vE "^client/controller/(${reaching})/" |
   xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"client/controller/Client(Private)?\.h"' 2>/dev/null)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a controller part includes the controller: /'; status=1; }
 

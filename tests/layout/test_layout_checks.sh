@@ -106,6 +106,7 @@ faults=(
   "check_includes.sh|client/controller/gps/Tracks.cpp|// Reaches up to its owner.\n#include \"client/controller/gps/Gps.h\"\n#include \"client/controller/Client.h\"\n"
   "check_includes.sh|client/controller/windows/Records.h|#pragma once\n// Reaches into its owner.\n#include \"client/controller/ClientPrivate.h\"\n"
   "check_includes.sh|client/controller/documents/Plans.cpp|// Reaches up to its owner.\n#include \"client/controller/Client.h\"\n"
+  "check_includes.sh|client/controller/playback/Starts.cpp|// Reaches into its owner.\n#include \"client/controller/playback/Playback.h\"\n#include \"client/controller/ClientPrivate.h\"\n"
   "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_services_alarm STATIC Mail.cpp)\ntarget_link_libraries(client_services_alarm PRIVATE\n  client_controller)\n"
   "check_includes.sh|client/wall/CMakeLists.txt|add_library(client_wall STATIC Wnd.cpp)\nadd_library(\n  client_wall_cells STATIC Cell.cpp)\n"
   "check_includes.sh|client/live/CMakeLists.txt|add_library(client_live_page STATIC Page.cpp)\n"

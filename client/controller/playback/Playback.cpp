@@ -10,11 +10,10 @@
 #include <QTimerEvent>
 
 #include <cstring>
+#include <utility>
 
-#include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
 #include "client/controller/ClientLog.h"
-#include "client/controller/ClientPrivate.h"
 #include "client/controller/SdkTime.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
@@ -67,13 +66,10 @@ QString stamp(const QDateTime& time) {
 
 using playbacklogic::kPlaying;
 
-CPlayback::CPlayback(CClient& client, CClientPrivate* const& notices)
-    : QObject(&client), m_client(client), m_notices(notices) {
-    const LocalSettings& settings = *client.localSettings();
+CPlayback::CPlayback(QObject* parent, PlaybackContext context)
+    : QObject(parent), m_context(std::move(context)) {
+    const LocalSettings& settings = *m_context.settings;
     m_search = new CRecordSearch(settings, this);
-    connect(m_search, &CRecordSearch::recordTimes, &m_client,
-            QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
-    connect(m_search, &CRecordSearch::playTimes, &m_client, &CClient::playTimes);
     m_download = new CDownloadQueue(
         settings,
         [this](const DownloadItem& item, const QString& file) {
@@ -83,8 +79,6 @@ CPlayback::CPlayback(CClient& client, CClientPrivate* const& notices)
                                        toGb18030(item.text).constData());
         },
         [this](const QString& channelId) { stopPlayback(channelId, false, 1); }, this);
-    connect(m_download, &CDownloadQueue::pictureFailed, &m_client, &CClient::playBackFiled);
-    connect(m_download, &CDownloadQueue::pictureReady, &m_client, &CClient::playPicture);
     m_recordCheck.setInterval(CWindowFiles::kSplitCheckMs);
     connect(&m_recordCheck, &QTimer::timeout, this, &CPlayback::onCheckPlaybackRecord);
 }
@@ -112,11 +106,11 @@ P_Client_PlaybackTimeParam CPlayback::playbackRequest(HWND window, const char* c
     }
     request.window = window;
     request.source = source;
-    request.direct = m_client.localSettings()->visitor ? 1 : 0;
+    request.direct = m_context.settings->visitor ? 1 : 0;
     request.start = begin;
     request.end = end;
     request.recordType = recordType;
-    request.user = m_notices;
+    request.user = m_context.progressUser();
     request.flag = 1;
     return request;
 }
@@ -125,7 +119,7 @@ int CPlayback::startPlaybackByTime(HWND window, const char* channelId, int sourc
                                    P_Client_TIME begin, P_Client_TIME end) {
     P_Client_PlaybackTimeParam request =
         playbackRequest(window, channelId, source, recordType, begin, end);
-    return P_Client_PlaybackByTime(&request, &CClientPrivate::playbackCallBack, m_notices);
+    return P_Client_PlaybackByTime(&request, m_context.progress, request.user);
 }
 
 int CPlayback::startDownloadByTime(const char* channelId, const char* file, int source,
@@ -136,18 +130,18 @@ int CPlayback::startDownloadByTime(const char* channelId, const char* file, int 
         std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
     }
     request.source = source;
-    request.direct = m_client.localSettings()->visitor ? 1 : 0;
+    request.direct = m_context.settings->visitor ? 1 : 0;
     request.start = begin;
     request.end = end;
     request.recordType = recordType;
-    request.callback = &CClientPrivate::playbackCallBack;
+    request.callback = m_context.progress;
     request.processorWord = 0;
-    request.user = m_notices;
+    request.user = m_context.progressUser();
     return P_Client_DownLoadByTime(&request, file, text);
 }
 
 void CPlayback::emitClearTimes(int windowIndex) {
-    emit m_client.clearTimes(windowIndex);
+    emit clearTimes(windowIndex);
 }
 
 // Stops what runs on the channel before something new starts there: false when it must stay
@@ -205,7 +199,7 @@ void CPlayback::playbackByFile(HWND window, QString channelId, QList<TimeRange> 
     if (!info || !info->window || channelId.isEmpty()) {
         return;
     }
-    emit m_client.clearPlayTimes(info->index);
+    emit clearPlayTimes(info->index);
     if (!freeChannelForPlayback(channelId, true)) {
         return;
     }
@@ -217,7 +211,7 @@ void CPlayback::playbackByFile(HWND window, QString channelId, QList<TimeRange> 
         info->pbs.pictureIndex = 0;
         for (const TimeRange& range : ranges) {
             info->pbs.addRange(range);
-            emit m_client.playTimes(range.first, range.second, info->index);
+            emit playTimes(range.first, range.second, info->index);
         }
         info->pbs.source = source;
         info->pbs.recordType = recordType;
@@ -231,7 +225,7 @@ void CPlayback::playbackByFile(HWND window, QString channelId, QList<TimeRange> 
             started->pbs.ranges.clear();
             for (const TimeRange& range : ranges) {
                 started->pbs.addRange(range);
-                emit m_client.playTimes(range.first, range.second, started->index);
+                emit playTimes(range.first, range.second, started->index);
             }
             started->pbs.setCurrent(first);
             attachPlayback(started, channelId, playId, source, recordType);
@@ -273,7 +267,7 @@ bool CPlayback::recordingGoesOn(CPlayWndInfo* info) {
     // finds no whole picture is one of a recording started after the range's last key picture
     // had gone to the player, which keeps no such file: nothing of the recording is lost either.
     // Both go on in the next range's file.
-    const CWindowFiles::RecordingEnd ended = m_client.windowFiles()->endWindowRecording(info);
+    const CWindowFiles::RecordingEnd ended = m_context.files->endWindowRecording(info);
     const bool notWritten = ended.code == P_CLIENT_ERR_LOCAL_FILE;
     if (notWritten) {
         CWindowFiles::tellRecordingEnd(ended);
@@ -295,13 +289,13 @@ void CPlayback::onPlayBackFiled(int handle, int code) {
     }
     const HWND window = info->window;
     const QString channelId = info->channelId;
-    emit m_client.playBackFiled(window, code);
+    emit playBackFiled(window, code);
     if (code < 0) {
         return;
     }
     if (info->pbs.isLast()) {
-        emit m_client.clearTimes(info->index);
-        emit m_client.playBackClosed(channelId, window);
+        emit clearTimes(info->index);
+        emit playBackClosed(channelId, window);
         registry->removePlaybackMap(handle);
         return;
     }
@@ -313,7 +307,7 @@ void CPlayback::onPlayBackFiled(int handle, int code) {
     auto carried = std::make_shared<CPlayWndInfo>(info->index);
     carried->copyFrom(*info);
     carried->recording = recordingGoesOn(info) ? 1 : 0;
-    emit m_client.playBackClosed(channelId, window);
+    emit playBackClosed(channelId, window);
     // The old id goes; the window's record waits idle for the next play's answer.
     registry->removePlaybackMap(handle);
     restartInBackground(carried, range, Restart::NextRange);
@@ -338,9 +332,9 @@ void CPlayback::stopPlayback(QString channelId, bool keepTimes, int downloadFlag
         if (result >= 0) {
             const HWND window = info->window;
             const int index = info->index;
-            emit m_client.playBackClosed(channelId, window);
+            emit playBackClosed(channelId, window);
             if (!keepTimes) {
-                emit m_client.clearTimes(index);
+                emit clearTimes(index);
             }
         }
         return;
@@ -363,7 +357,7 @@ void CPlayback::closePlayback(HWND window, bool keepTimes) {
     if (info->playHandle != 0) {
         stopPlayback(info->channelId, keepTimes, 1);
     } else if (info->pbs.kind == codeOf(PlayKind::Picture)) {
-        emit m_client.stopPicture(window);
+        emit stopPicture(window);
     }
 }
 
@@ -467,14 +461,14 @@ void CPlayback::pollPlayTime() {
         if (info->recording && info->recordStart.isNull()) {
             // A play restarted at a new position: its stream plays now, the next file opens.
             info->recording = 0;
-            m_client.windowFiles()->startWindowRecording(info, QStringLiteral("B"), m_recordCheck);
+            m_context.files->startWindowRecording(info, QStringLiteral("B"), m_recordCheck);
         }
-        emit m_client.playProcess(info->index, info->pbs.timePos);
+        emit playProcess(info->index, info->pbs.timePos);
     }
 }
 
 void CPlayback::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != m_timerId || !CClient::isRunning()) {
+    if (event->timerId() != m_timerId || !m_context.running()) {
         return;
     }
     QMutexLocker lock(&m_stateLock);

@@ -18,24 +18,44 @@
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/playback/PlaybackProgress.h"
 
-class CClient;
-class CClientPrivate;
 class CDownloadQueue;
 class CPlayWndInfo;
 class CRecordSearch;
+class CWindowFiles;
 class QTimerEvent;
+struct LocalSettings;
+
+// What the playback part uses of the controller's other parts.
+struct PlaybackContext {
+    // The local settings (the visitor mode of each request, the folders and the download
+    // settings); outlive the part.
+    const LocalSettings* settings = nullptr;
+    // The windows' snapshots and local recordings; outlives the part.
+    CWindowFiles* files = nullptr;
+    // The SDK's progress callback of the playbacks and downloads started here, and its user
+    // word: the controller's receiver of SDK callbacks (null once the controller has cleared
+    // up), read at each start.
+    P_Client_PlayProgressCallBack progress = nullptr;
+    std::function<void*()> progressUser;
+    // Whether the controller runs (between its init and its clear-up): the worker does nothing
+    // otherwise.
+    std::function<bool()> running;
+    // The live part's, for a playback's sound: the live window's sound is closed, and the
+    // device's talk stopped.
+    std::function<void(HWND)> closeLiveSound;
+    std::function<void(const QString&)> stopTalk;
+};
 
 // Playback in the playback page's windows, by file or by time, with the record search that finds
-// what to play and the download queue that fetches spans and picture records. Owned by CClient,
-// which forwards its playback, record-search and download methods here; its notices go out as
-// CClient's signals. GUI thread: the SDK's playback notices reach it there through CClientPrivate.
+// what to play and the download queue that fetches spans and picture records. Owned by CClient
+// (a child), which forwards its playback, record-search and download methods here and relays
+// its signals, its search's and its queue's as its own. GUI thread: the SDK's playback notices
+// reach it there through the controller's receiver of SDK callbacks.
 class CPlayback : public QObject {
     Q_OBJECT
 
 public:
-    // `notices` is CClient's receiver of SDK callbacks, the user word of the playbacks and
-    // downloads started here (null once CClient has cleared up).
-    CPlayback(CClient& client, CClientPrivate* const& notices);
+    CPlayback(QObject* parent, PlaybackContext context);
 
     CRecordSearch* search() const { return m_search; }
     CDownloadQueue* downloads() const { return m_download; }
@@ -97,7 +117,7 @@ public:
     PlaybackProgressSubject progressSubject(int handle) const;
 
     // The 500 ms worker runs the download queue and polls the play positions from startWorker()
-    // (CClient::init) while the controller runs, up to stopWorker() (CClient::clearUp).
+    // (the controller's init) while the controller runs, up to stopWorker() (its clear-up).
     void startWorker();
     void stopWorker();
     void stopRecordCheck() { m_recordCheck.stop(); }
@@ -115,6 +135,20 @@ signals:
     // The record ranges of a play by time in the window were read (recordTimes emitted for the
     // row of that index, the search's last ranges are theirs), before its start is asked.
     void rangesLoaded(HWND window, int windowIndex);
+    // The window's play ended (code 0: a range played to its end) or failed (the SDK's negative
+    // code); a picture record's failure comes from the download queue instead.
+    void playBackFiled(HWND window, int code);
+    // The channel's play in the window stopped or ended.
+    void playBackClosed(QString channelId, HWND window);
+    // The time axis of the window's row loses its ranges (clearTimes), or its played ranges
+    // (clearPlayTimes); playTimes marks a range the window plays.
+    void clearTimes(int windowIndex);
+    void clearPlayTimes(int windowIndex);
+    void playTimes(QDateTime begin, QDateTime end, int windowIndex);
+    // Where the play of the window's row is now (each tick of the worker).
+    void playProcess(int windowIndex, QDateTime time);
+    // A picture record shown in the window is closed.
+    void stopPicture(HWND window);
 
 public:
     // The playback state lock (recursive). Wherever it and the download-list lock are held,
@@ -134,7 +168,7 @@ private:
     bool freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly);
     void attachPlayback(CPlayWndInfo* info, const QString& channelId, int playId, int source,
                         int recordType);
-    // The SDK's request of a by-time playback (the user word: CClient's receiver of callbacks).
+    // The SDK's request of a by-time playback (the user word: the context's progressUser).
     P_Client_PlaybackTimeParam playbackRequest(HWND window, const char* channelId, int source,
                                                int recordType, P_Client_TIME begin,
                                                P_Client_TIME end) const;
@@ -170,8 +204,7 @@ private:
     void loadRangesInBackground(HWND window, const QString& channelId, int source, int recordType,
                                 const QPair<QDateTime, QDateTime>& span);
 
-    CClient& m_client;
-    CClientPrivate* const& m_notices;
+    PlaybackContext m_context;
     QRecursiveMutex m_stateLock;
     CRecordSearch* m_search = nullptr;     // owned (a child)
     CDownloadQueue* m_download = nullptr;  // owned (a child)

@@ -1,6 +1,5 @@
 // The playback window's own actions through the controller's playback part: sound and volume,
 // snapshot, local recording with its split, and the digital zoom. GUI thread.
-#include "client/controller/Client.h"
 #include "client/controller/playback/Playback.h"
 #include "client/controller/playback/PlaybackLogic.h"
 #include "client/controller/windows/PlayWndManager.h"
@@ -12,13 +11,13 @@ using playbacklogic::kPlaying;
 int CPlayback::openPlaybackSound(HWND window) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     if (HWND live = registry->liveSoundWindow) {
-        m_client.onCloseSound(live);
+        m_context.closeLiveSound(live);
         if (CPlayWndInfo* liveInfo = registry->getWndInfo(live)) {
             liveInfo->sound = 0;
         }
     }
     if (!registry->talkDevice.isEmpty()) {
-        m_client.onTalk(QString(registry->talkDevice));
+        m_context.stopTalk(QString(registry->talkDevice));
     }
     CPlayWndInfo* info = registry->getPlaybackWndInfo(window);
     if (!info || info->state != kPlaying) {
@@ -43,29 +42,28 @@ void CPlayback::capturePlayback(HWND window) {
     if (!info || info->state == kNotPlaying) {
         return;
     }
-    m_client.windowFiles()->captureWindow(info, QStringLiteral("B"));
+    m_context.files->captureWindow(info, QStringLiteral("B"));
 }
 
 void CPlayback::startPlaybackRecord(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (info && info->state == kPlaying) {
-        m_client.windowFiles()->startWindowRecording(info, QStringLiteral("B"), m_recordCheck);
+        m_context.files->startWindowRecording(info, QStringLiteral("B"), m_recordCheck);
     }
 }
 
 void CPlayback::stopPlaybackRecord(HWND window) {
-    m_client.windowFiles()->stopWindowRecording(
-        CPlayWndManager::instance()->getPlaybackWndInfo(window));
+    m_context.files->stopWindowRecording(CPlayWndManager::instance()->getPlaybackWndInfo(window));
 }
 
 void CPlayback::onCheckPlaybackRecord() {
-    for (const QPointer<CPlayWndInfo>& info : m_client.windowFiles()->recordingsDueForSplit(
-             CPlayWndManager::instance()->playbackWindows())) {
+    for (const QPointer<CPlayWndInfo>& info :
+         m_context.files->recordingsDueForSplit(CPlayWndManager::instance()->playbackWindows())) {
         // The next file keeps the playback's names, also while paused or stepping; when the
         // file could not be saved, or the next cannot be opened, the window is no longer
         // recording (told). A box may have ended the window meanwhile.
         if (info) {
-            m_client.windowFiles()->splitWindowRecording(info, QStringLiteral("B"), m_recordCheck);
+            m_context.files->splitWindowRecording(info, QStringLiteral("B"), m_recordCheck);
         }
     }
 }

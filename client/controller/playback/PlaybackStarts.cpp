@@ -8,8 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "client/controller/Client.h"
-#include "client/controller/ClientPrivate.h"
 #include "client/controller/calls/ServerCalls.h"
 #include "client/controller/playback/Playback.h"
 #include "client/controller/playback/RecordSearch.h"
@@ -40,9 +38,8 @@ void CPlayback::startInBackground(HWND window, const QString& channelId, int sou
     m_restarts.remove(window);
     CServerCalls::run(
         this, callKind("playback start ", start).c_str(),
-        [request]() mutable {
-            return P_Client_PlaybackByTime(&request, &CClientPrivate::playbackCallBack,
-                                           request.user);
+        [request, progress = m_context.progress]() mutable {
+            return P_Client_PlaybackByTime(&request, progress, request.user);
         },
         [this, window, start, channelId, started, failed](int result) {
             startAnswer(window, start, channelId, result, started, failed);
@@ -82,8 +79,8 @@ void CPlayback::startAnswer(HWND window, quint64 start, const QString& channelId
     }
     QMutexLocker lock(&m_stateLock);
     if (result < 1) {
-        emit m_client.playBackClosed(channelId, window);
-        emit m_client.playBackFiled(window, result);
+        emit playBackClosed(channelId, window);
+        emit playBackFiled(window, result);
         if (failed) {
             failed(info);
         }
@@ -101,7 +98,7 @@ void CPlayback::loadRangesInBackground(HWND window, const QString& channelId, in
     const std::optional<recordqueries::Span> asked =
         m_search->rangesSpan(channelId, span.first, span.second, source, recordType);
     if (!asked) {
-        emit m_client.playBackFiled(window, -1);
+        emit playBackFiled(window, -1);
         return;
     }
     const quint64 load = m_nextStart++;
@@ -121,7 +118,7 @@ void CPlayback::loadRangesInBackground(HWND window, const QString& channelId, in
             const int loaded = m_search->showRanges(read, span.first, span.second, info->index);
             emit rangesLoaded(window, info->index);
             if (loaded < 0) {
-                emit m_client.playBackFiled(window, loaded);
+                emit playBackFiled(window, loaded);
                 return;
             }
             startInBackground(
@@ -157,7 +154,7 @@ void CPlayback::restartInBackground(const std::shared_ptr<CPlayWndInfo>& carried
         },
         [this, kind](CPlayWndInfo* info) {
             if (kind == Restart::NextRange) {
-                emit m_client.clearTimes(info->index);
+                emit clearTimes(info->index);
             } else {
                 showNotice(
                     CInitLanguage::instance()->getString(QStringLiteral("playback time out")));
