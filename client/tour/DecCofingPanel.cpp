@@ -531,11 +531,7 @@ void CDecCofingPanel::onShowDecoderDisplay(QString id) {
         m_outputBox->setGeometry(keptInside(
             QRect(m_view->mapToGlobal(QPoint(0, 0)), QSize(800, 600)), window()->geometry()));
     }
-    const QPointer<CDecCofingPanel> self(this);
-    m_outputBox->setDecoder(id);  // may show a box (a refused split), under which the page may go
-    if (!self) {
-        return;
-    }
+    m_outputBox->setDecoder(id);
     m_outputBox->show();
 }
 

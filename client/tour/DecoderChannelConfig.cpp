@@ -19,23 +19,37 @@ void putText(char (&field)[N], const char* source, int sourceBytes) {
 
 }  // namespace
 
-void makeSingleSourceConfig(DecoderChannelConfig* block, const CDevice& device,
-                            const CChannel& channel) {
-    block->enable = 1;
-    block->linkMode = 0;
-    block->singleCfgNum = 1;
-    block->configCount = 1;
-    RemoteChannelConfig& source = block->configs[0];
-    source.enable = 1;
+SingleSource singleSourceOf(const CDevice& device, const CChannel& channel) {
+    SingleSource source;
     putText(source.ip, device.ip, int(sizeof device.ip));
     source.port = device.port;
     source.remoteChannel = channel.number;
-    source.deviceType = 0;
-    source.streamType = 0;
     putText(source.password, device.password, int(sizeof device.password));
     if (device.isAutoRegister()) {
         putText(source.userName, device.title, int(sizeof device.title));
     } else {
         putText(source.userName, device.user, int(sizeof device.user));
     }
+    return source;
+}
+
+void makeSingleSourceConfig(DecoderChannelConfig* block, const SingleSource& from) {
+    block->enable = 1;
+    block->linkMode = 0;
+    block->singleCfgNum = 1;
+    block->configCount = 1;
+    RemoteChannelConfig& source = block->configs[0];
+    source.enable = 1;
+    std::memcpy(source.ip, from.ip, sizeof source.ip);
+    source.port = from.port;
+    source.remoteChannel = from.remoteChannel;
+    source.deviceType = 0;
+    source.streamType = 0;
+    std::memcpy(source.password, from.password, sizeof source.password);
+    std::memcpy(source.userName, from.userName, sizeof source.userName);
+}
+
+void makeSingleSourceConfig(DecoderChannelConfig* block, const CDevice& device,
+                            const CChannel& channel) {
+    makeSingleSourceConfig(block, singleSourceOf(device, channel));
 }

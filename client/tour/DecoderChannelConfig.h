@@ -73,10 +73,24 @@ SENDRAL_FIELD_AT(DecoderChannelConfig, configCount, 19348);
 static_assert(32 * sizeof(DecoderChannelConfig) == 619264, "all outputs");
 #undef SENDRAL_FIELD_AT
 
-// Makes the block a single-source configuration of the camera `channel` of `device`: the block
-// enabled in single mode with one source, source 1 enabled with the device's address, port,
-// login and the channel's number, type IPC, main stream. Every other byte (the other sources
-// included) keeps what the decoder sent. ip, userName and password get at most 63 bytes and a
-// terminating zero, cut between characters; an auto-register device logs in with its title.
+// What a camera's source is made of: the fields makeSingleSourceConfig writes, taken from the
+// device model (GUI thread) so that the block can be made where it is read (a worker). ip,
+// userName and password hold at most 63 bytes and a terminating zero, cut between characters;
+// an auto-register device logs in with its title.
+struct SingleSource {
+    char ip[64] = {};
+    char userName[64] = {};
+    char password[64] = {};
+    int32_t port = 0;
+    int32_t remoteChannel = 0;
+};
+SingleSource singleSourceOf(const CDevice& device, const CChannel& channel);
+
+// Makes the block a single-source configuration of the camera: the block enabled in single
+// mode with one source, source 1 enabled with the device's address, port, login and the
+// channel's number, type IPC, main stream. Every other byte (the other sources included) keeps
+// what the decoder sent.
+void makeSingleSourceConfig(DecoderChannelConfig* block, const SingleSource& source);
+// The same for the camera `channel` of `device`.
 void makeSingleSourceConfig(DecoderChannelConfig* block, const CDevice& device,
                             const CChannel& channel);

@@ -13,6 +13,8 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
+#include "client/controller/calls/ServerCalls.h"
+#include "client/controller/devices/DeviceConfig.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/settings/LocalSettings.h"
@@ -22,7 +24,6 @@
 #include "client/foundation/ItemModelDrag.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
-#include "client/tour/DecoderChannelConfig.h"
 #include "client/tour/tvwall/TVWallDrop.h"
 #include "client/wall/MonitorToolBar.h"
 #include "client/wall/VideoWidget.h"
@@ -50,6 +51,14 @@ constexpr char kBoxStyle[] = "CDecoderDisplayBox{border:1px solid black;}";
 constexpr char kSplitRefused[] =
     "Tip.The configuration failed! May the device not support this split.";
 
+// The server calls of the box: the split commands, one at a time; an output's assignment,
+// one at a time for each output of a decoder.
+constexpr char kSplitCall[] = "decoder split";
+
+QString assignmentKind(const QString& decoderId, int index) {
+    return QStringLiteral("decoder output %1/%2").arg(decoderId).arg(index);
+}
+
 CClient* client() {
     return CClient::instance();
 }
@@ -72,8 +81,7 @@ CDecoderDisplayBox::CDecoderDisplayBox(QWidget* parent)
       m_title(new CDialogTitle(this)),
       m_wall(new CVideoWnd(this)),
       m_splitBar(new CMonitorToolBar(this)),
-      m_syncBox(new QCheckBox(uiText("Decoder.SyncWndMode"), this)),
-      m_block(std::make_unique<DecoderChannelConfig>()) {
+      m_syncBox(new QCheckBox(uiText("Decoder.SyncWndMode"), this)) {
     setObjectName(QStringLiteral("DecoderDisplayBox"));
     setStyleSheet(QLatin1String(kBoxStyle));
     auto* grid = new QGridLayout(this);
@@ -148,36 +156,27 @@ void CDecoderDisplayBox::setDecoder(const QString& id) {
     if (!decoder) {
         return;
     }
-    // With sync on, a refused split shows a box, under which the page (and this box) may go.
-    const QPointer<CDecoderDisplayBox> self(this);
     changePageNo(windowCountFor(decoder->type5Count));
-    if (!self) {
-        return;
-    }
     m_title->setTitle(tr("%1-%2").arg(uiText("Title.Decoder"), getDeviceName(id)));
 }
 
 // ---- Split and its sync ----
-
-int CDecoderDisplayBox::sendSplit(int count, int window) {
-    return client()->setDecoderConfig13(m_decoderId, count, window);
-}
 
 void CDecoderDisplayBox::changePageNo(int n) {
     if (n < 1 || n > kMaxWindows) {
         return;
     }
     m_splitCount = n;
-    if (m_syncBox->isChecked() && sendSplit(n, 0) < 0) {
-        showPromptBox(this, QLatin1String(kSplitRefused));
+    if (m_syncBox->isChecked()) {
+        queueSplit(SplitUse::Layout, n, 0);  // the windows follow the decoder's answer
         return;
     }
     m_wall->SetShowWndNum(n, 0, false);
 }
 
 void CDecoderDisplayBox::onSyncWndMode(bool checked) {
-    if (checked && sendSplit(m_splitCount, 0) < 0) {
-        showPromptBox(this, QLatin1String(kSplitRefused));
+    if (checked) {
+        queueSplit(SplitUse::Check, m_splitCount, 0);
     }
 }
 
@@ -190,8 +189,60 @@ void CDecoderDisplayBox::syncShowMode(HWND window, int mode) {
     if (number > kSyncedWindows) {
         return;  // the decoder has no such window: the mode is not recorded
     }
-    sendSplit(mode == 2 ? 1 : m_splitCount, number);
+    queueSplit(SplitUse::ShowMode, mode == 2 ? 1 : m_splitCount, number);
     m_showModes[window] = mode;
+}
+
+void CDecoderDisplayBox::queueSplit(SplitUse use, int count, int value) {
+    m_splits.push_back(SplitCommand{m_decoderId, count, value, use});
+    if (!m_splitRunning) {
+        startNextSplit();
+    }
+}
+
+void CDecoderDisplayBox::startNextSplit() {
+    if (m_splits.empty()) {
+        showWorking();
+        return;
+    }
+    const SplitCommand command = m_splits.front();
+    m_splits.pop_front();
+    const auto send = [command] {
+        return deviceconfig::setDecoderConfig13(command.decoderId, command.count, command.value);
+    };
+    const auto done = [this, command](int result) { finishSplit(command, result); };
+    m_splitRunning = true;
+    CServerCalls::run(this, kSplitCall, send, done);
+    showWorking();
+}
+
+void CDecoderDisplayBox::finishSplit(const SplitCommand& command, int result) {
+    m_splitRunning = false;
+    if (command.use != SplitUse::ShowMode && result < 0) {
+        // The box may go under the refusal's box (the page closed): nothing of it is used then.
+        const QPointer<CDecoderDisplayBox> self(this);
+        showPromptBox(this, QLatin1String(kSplitRefused));
+        if (!self) {
+            return;
+        }
+    } else if (command.use == SplitUse::Layout && command.decoderId == m_decoderId &&
+               command.count == m_splitCount) {
+        // A count asked for since has its own answer to come (or was laid out without sync).
+        m_wall->SetShowWndNum(command.count, 0, false);
+    }
+    startNextSplit();
+}
+
+bool CDecoderDisplayBox::working() const {
+    return m_splitRunning || !m_splits.empty() || !m_assigning.isEmpty();
+}
+
+void CDecoderDisplayBox::showWorking() {
+    if (working()) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
 }
 
 // ---- Drops on a window ----
@@ -267,38 +318,90 @@ void CDecoderDisplayBox::assignCamera(HWND window, const QString& cameraId) {
     if (index < 0 || index >= decoder->type5Count || index >= kMaxOutputs) {
         return;
     }
-    const QString decoderId = m_decoderId;
-    CClient* c = client();
-    c->onCloseVideo(window);
-    DecoderChannelConfig* block = m_block.get();
-    if (c->getDecoderConfig(decoderId, index, block, int(sizeof *block)) < 0) {
-        showPromptBox(this, QStringLiteral("Tip.Failed to get the configuration!"));
-        return;
-    }
+    client()->onCloseVideo(window);
+    Assignment assignment;
+    assignment.decoderId = m_decoderId;
+    assignment.index = index;
+    assignment.window = window;
     const CChannel* camera = findChannel(cameraId);
     const CDevice* device = camera ? findDevice(camera->deviceId) : nullptr;
-    if (!device) {
+    if (device) {
+        assignment.source = singleSourceOf(*device, *camera);
+    }
+    const QString kind = assignmentKind(assignment.decoderId, index);
+    if (m_assigning.contains(kind)) {
+        // The output is being written: the last camera dropped on it follows.
+        m_waitingAssignments.insert(kind, assignment);
         return;
     }
-    makeSingleSourceConfig(block, *device, *camera);
-    const int written = c->setDecoderConfig(decoderId, index, block, int(sizeof *block));
-    if (written == P_CLIENT_ERR_DEVICE_TIMEOUT) {
+    startAssignment(assignment);
+}
+
+void CDecoderDisplayBox::startAssignment(const Assignment& assignment) {
+    // Read, made the camera's, written back (read again when the write goes unanswered): one
+    // call, on a block of its own.
+    const auto assign = [assignment] {
+        AssignAnswer answer;
+        auto block = std::make_unique<DecoderChannelConfig>();
+        answer.read = deviceconfig::getDecoderConfig(assignment.decoderId, assignment.index,
+                                                     block.get(), int(sizeof *block));
+        if (answer.read < 0 || !assignment.source) {
+            return answer;
+        }
+        makeSingleSourceConfig(block.get(), *assignment.source);
+        answer.written = deviceconfig::setDecoderConfig(assignment.decoderId, assignment.index,
+                                                        block.get(), int(sizeof *block));
+        answer.wrote = true;
+        answer.stream = block->configs[0].streamType + 1;
+        return answer;
+    };
+    const auto done = [this, assignment](const AssignAnswer& answer) {
+        finishAssignment(assignment, answer);
+    };
+    const QString kind = assignmentKind(assignment.decoderId, assignment.index);
+    m_assigning.insert(kind);
+    CServerCalls::run(this, kind.toUtf8().constData(), assign, done);
+    showWorking();
+}
+
+void CDecoderDisplayBox::finishAssignment(const Assignment& assignment,
+                                          const AssignAnswer& answer) {
+    const QString kind = assignmentKind(assignment.decoderId, assignment.index);
+    m_assigning.remove(kind);
+    const std::optional<Assignment> next =
+        m_waitingAssignments.contains(kind)
+            ? std::optional<Assignment>(m_waitingAssignments.take(kind))
+            : std::nullopt;
+    showWorking();
+    // The box may go under a box shown here (the page closed): nothing of it is used then.
+    const QPointer<CDecoderDisplayBox> self(this);
+    if (answer.read < 0) {
+        showPromptBox(this, QStringLiteral("Tip.Failed to get the configuration!"));
+    } else if (!answer.wrote) {
+        // The camera is unknown: nothing was written.
+    } else if (answer.written == P_CLIENT_ERR_DEVICE_TIMEOUT) {
         // Neither answered nor found on the decoder when read back: it may still take it.
         showModalBox(ModalBoxKind::Warning, uiText("System.Prompt"),
-                     uiText("Tip.Decoder output outcome unknown").arg(index + 1));
-        return;
-    }
-    if (written < 0) {
+                     uiText("Tip.Decoder output outcome unknown").arg(assignment.index + 1));
+    } else if (answer.written < 0) {
         showPromptBox(nullptr, QStringLiteral("Tip.Upload Failed!"), ModalBoxKind::Critical);
-        return;
+    } else if (!next) {
+        previewLater(assignment, answer.stream);
     }
+    // A camera dropped for a decoder no longer shown stays unsent: its window stands for
+    // another decoder's output now.
+    if (self && next && next->decoderId == m_decoderId) {
+        startAssignment(*next);
+    }
+}
+
+void CDecoderDisplayBox::previewLater(const Assignment& assignment, int stream) {
     // The decoder needs a moment to pull the new source before its output shows it; the GUI
     // thread goes on meanwhile. Another decoder shown, or the box hidden, by then previews
     // nothing: the window no longer stands for this output.
-    const int stream = block->configs[0].streamType + 1;
-    QTimer::singleShot(qMax(0, m_previewDelayMs), this, [this, window, index, stream, decoderId] {
-        if (decoderId == m_decoderId && isVisible()) {
-            previewOutput(window, index, stream);
+    QTimer::singleShot(qMax(0, m_previewDelayMs), this, [this, assignment, stream] {
+        if (assignment.decoderId == m_decoderId && isVisible()) {
+            previewOutput(assignment.window, assignment.index, stream);
         }
     });
 }

@@ -6,11 +6,15 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
+#include <deque>
 #include <memory>
+#include <optional>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/tour/DecoderChannelConfig.h"
 #include "client/wall/StreamSwitch.h"
 
 class CDialogTitle;
@@ -19,14 +23,17 @@ class CVideoWnd;
 class QCheckBox;
 class QDropEvent;
 class QMenu;
-struct DecoderChannelConfig;
 
 // A frameless top-level box with its title bar, a wall of up to 64 windows (window i shows
 // output i of the decoder), the split bar and the "sync" box. The decoder page creates one the
 // first time it needs it and reuses it for every decoder. Assigning a camera reads the output's
-// configuration block from the decoder, makes it a single-source configuration of the camera,
-// writes it back and, after the preview delay, previews the output in the window; the box
-// handles nothing else meanwhile. Hiding the box stops every preview. GUI thread only.
+// configuration block from the decoder, makes it a single-source configuration of the camera
+// and writes it back, as one server call off the GUI thread; after its answer and the preview
+// delay the window previews the output. One assignment of an output runs at a time: a camera
+// dropped on the output meanwhile waits for its end and takes its place (only the last one
+// dropped waits). The split commands of the sync go to the decoder off the GUI thread too, one
+// at a time in the order asked. While a call runs or waits the box shows a busy pointer. Hiding
+// the box stops every preview. GUI thread only.
 class CDecoderDisplayBox : public QFrame {
     Q_OBJECT
 public:
@@ -39,8 +46,8 @@ public:
 
     // Shows the decoder: stores its id and, when the device model knows it, lays out as many
     // windows as its outputs need and names it in the title. The previews of the decoder shown
-    // before stop. With sync on, the split's refusal box may let the box go: nothing of it is
-    // used after that.
+    // before stop. With sync on, the split goes to the decoder first (its answer lays the
+    // windows out, or shows the refusal's box).
     void setDecoder(const QString& id);
     // The window count of a decoder with that many outputs: 1, 4, 8, 9, 16, 25, 36 or 64.
     static int windowCountFor(int outputs);
@@ -59,10 +66,13 @@ public:
     std::unique_ptr<QMenu> windowMenu(void* window);
     // Whether a window menu's loop runs now (under the right press that opened it).
     bool menuShown() const { return m_menuLoops > 0; }
+    // A camera's assignment or a split command runs or waits for the decoder's answer.
+    bool working() const;
 
 public slots:
     // Lays out n windows (1..64; others are ignored) and, with sync on, sends the split to the
-    // decoder first; a refused split keeps the windows but still becomes the split count.
+    // decoder first (the windows follow its answer); a refused split keeps the windows but
+    // still becomes the split count.
     void changePageNo(int n);
     void onSyncWndMode(bool checked);
     void onRightMenu(void* window);
@@ -76,15 +86,48 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A camera to write into an output of the decoder (the source none when the camera or its
+    // device is unknown: the block is read but nothing is written).
+    struct Assignment {
+        QString decoderId;
+        int index = 0;
+        HWND window = nullptr;
+        std::optional<SingleSource> source;
+    };
+    // What an assignment's server call answered.
+    struct AssignAnswer {
+        int read = 0;     // the read's result
+        int written = 0;  // the write's result (when written)
+        bool wrote = false;
+        int stream = 0;  // the stream to preview with
+    };
+    // A split command (device configuration type 13) and what its answer does.
+    enum class SplitUse { Layout, Check, ShowMode };
+    struct SplitCommand {
+        QString decoderId;
+        int count = 0;
+        int value = 0;
+        SplitUse use = SplitUse::ShowMode;
+    };
+
     HWND windowOfSurface(QObject* surface) const;
     void dropOnWindow(QDropEvent* event, HWND window);
     void assignCamera(HWND window, const QString& cameraId);
+    void startAssignment(const Assignment& assignment);
+    // The answer on the GUI thread: its boxes, the preview timer, then the camera dropped on the
+    // output meanwhile.
+    void finishAssignment(const Assignment& assignment, const AssignAnswer& answer);
+    // Previews the assigned output in its window after the preview delay.
+    void previewLater(const Assignment& assignment, int stream);
+    void queueSplit(SplitUse use, int count, int value);
+    void startNextSplit();
+    void finishSplit(const SplitCommand& command, int result);
+    void showWorking();
     // Opens output `index` of the decoder in the window (nothing when the decoder is unknown).
     void previewOutput(HWND window, int index, int stream);
     void closeAllWindows();
     void switchStreams(HWND window, int mode);
     void syncShowMode(HWND window, int mode);
-    int sendSplit(int count, int window);
 
     CDialogTitle* m_title;
     CVideoWnd* m_wall;
@@ -92,7 +135,12 @@ private:
     QCheckBox* m_syncBox;
     int m_splitCount = 1;
     QString m_decoderId;
-    std::unique_ptr<DecoderChannelConfig> m_block;
+    // By the call's kind (decoder and output): the assignments that run, and the camera dropped
+    // on the output meanwhile, which starts when the running one has ended.
+    QSet<QString> m_assigning;
+    QMap<QString, Assignment> m_waitingAssignments;
+    std::deque<SplitCommand> m_splits;  // split commands not sent yet, in the order asked
+    bool m_splitRunning = false;
     int m_previewDelayMs = kDefaultPreviewDelayMs;
     QMap<HWND, int> m_showModes;  // the show mode last sent for a window (0 grid, 2 enlarged)
     streamswitch::SavedWindows m_saved;

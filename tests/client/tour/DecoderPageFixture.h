@@ -198,9 +198,21 @@ protected:
         EXPECT_TRUE(index.isValid()) << id.toStdString();
         return std::unique_ptr<QMimeData>(tree.model()->mimeData({index}));
     }
-    // Drops the data on the window's surface as a person's drop arrives; whether it was
-    // accepted and the action it ended with.
+    // The box's calls to the decoder (assignments, split commands) answered, and the operator
+    // told; a box that went meanwhile has none.
+    void waitIdle() {
+        const QPointer<CDecoderDisplayBox> box(m_shown);
+        EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return !box || !box->working(); }));
+    }
+    // Drops the data on the window's surface as a person's drop arrives, then waits until the
+    // decoder answered; whether it was accepted and the action it ended with.
     bool dropOn(int index, const QMimeData* data, Qt::DropAction* action = nullptr) {
+        const bool accepted = dropOnly(index, data, action);
+        waitIdle();
+        return accepted;
+    }
+    // The drop alone, with the decoder's answers still to come.
+    bool dropOnly(int index, const QMimeData* data, Qt::DropAction* action = nullptr) {
         QWidget* target = surface(index);
         EXPECT_NE(target, nullptr);
         if (!target) {
@@ -223,12 +235,19 @@ protected:
         QAbstractButton* button = m_shown->splitBar()->countGroup()->button(count);
         ASSERT_NE(button, nullptr) << count;
         QTest::mouseClick(button, Qt::LeftButton);
+        waitIdle();
+    }
+    // A click on the sync box, waiting until the decoder answered what it sent.
+    void clickSync() {
+        QTest::mouseClick(m_shown->syncBox(), Qt::LeftButton);
+        waitIdle();
     }
     // A double click on the window, as a person enlarges it or gives it back to the grid.
     void doubleClickWindow(int index) {
         QWidget* frame = surface(index);
         QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
         QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+        waitIdle();
     }
     // The popup menu that `open` runs, as a person sees it: its shown entries ("-" a
     // separator); the entry whose text is `choose` is run, without one the menu closes. The

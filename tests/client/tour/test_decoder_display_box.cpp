@@ -5,6 +5,7 @@
 #include <QCheckBox>
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,8 +17,18 @@
 
 // The split commands (device configuration type 13) the controller has handed the SDK, as
 // (split code, window), in order. The test program is linked so that every call of
-// P_Client_SetDeviceConfig comes here first; all come from the GUI thread.
-std::vector<std::pair<int32_t, int32_t>> g_splitCalls;
+// P_Client_SetDeviceConfig comes here first; they come from the box's server calls' workers.
+std::mutex g_splitLock;
+std::vector<std::pair<int32_t, int32_t>> g_splitCalls;  // under g_splitLock
+
+std::vector<std::pair<int32_t, int32_t>> splitCalls() {
+    const std::lock_guard<std::mutex> lock(g_splitLock);
+    return g_splitCalls;
+}
+void clearSplitCalls() {
+    const std::lock_guard<std::mutex> lock(g_splitLock);
+    g_splitCalls.clear();
+}
 
 extern "C" int __real_P_Client_SetDeviceConfig(int configType, const char* deviceId, int channel,
                                                const void* data, int length);
@@ -27,6 +38,7 @@ extern "C" int __wrap_P_Client_SetDeviceConfig(int configType, const char* devic
     if (configType == kSplitType && data && length == 2 * int(sizeof(int32_t))) {
         int32_t words[2];
         std::memcpy(words, data, sizeof words);
+        const std::lock_guard<std::mutex> lock(g_splitLock);
         g_splitCalls.emplace_back(words[0], words[1]);
     }
     return __real_P_Client_SetDeviceConfig(configType, deviceId, channel, data, length);
@@ -231,12 +243,12 @@ TEST_F(DecoderPageTest, ReadOfAnotherLengthThanTheBlockFails) {
 TEST_F(DecoderPageTest, SyncSendsSplitsAndEnlargedWindows) {
     using Command = std::pair<int32_t, int32_t>;
     openBox();
-    g_splitCalls.clear();
+    clearSplitCalls();
     const size_t before = m_platform->Dms().Log().Count(CYQOP_cuDevSet);
-    QTest::mouseClick(m_box->syncBox(), Qt::LeftButton);
+    clickSync();
     ASSERT_TRUE(m_box->syncBox()->isChecked());
     // Checking sends the current split: 8 windows.
-    EXPECT_EQ(g_splitCalls, (std::vector<Command>{{3, 0}}));
+    EXPECT_EQ(splitCalls(), (std::vector<Command>{{3, 0}}));
     EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), before + 1);
     EXPECT_EQ(splitHeld(), std::make_pair(49u, 0u));
 
@@ -253,9 +265,9 @@ TEST_F(DecoderPageTest, SyncSendsSplitsAndEnlargedWindows) {
     size_t sent = before + 1;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        g_splitCalls.clear();
+        clearSplitCalls();
         step.act();
-        EXPECT_EQ(g_splitCalls, std::vector<Command>{step.call});
+        EXPECT_EQ(splitCalls(), std::vector<Command>{step.call});
         EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), ++sent);
         EXPECT_EQ(splitHeld(), step.held);
     }
@@ -264,9 +276,9 @@ TEST_F(DecoderPageTest, SyncSendsSplitsAndEnlargedWindows) {
     // Window 17 is beyond what the decoder follows: enlarging it sends nothing.
     chooseSplit(25);
     ++sent;
-    g_splitCalls.clear();
+    clearSplitCalls();
     doubleClickWindow(16);
-    EXPECT_TRUE(g_splitCalls.empty());
+    EXPECT_TRUE(splitCalls().empty());
     EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), sent);
     EXPECT_TRUE(m_boxes.isEmpty());
 }
@@ -275,7 +287,7 @@ TEST_F(DecoderPageTest, SyncSendsSplitsAndEnlargedWindows) {
 // enlarged window later sends it.
 TEST_F(DecoderPageTest, RefusedSplitWarnsAndStillBecomesTheSplitCount) {
     openBox();
-    QTest::mouseClick(m_box->syncBox(), Qt::LeftButton);
+    clickSync();
     m_platform->Dms().RefuseConfig(500);
     chooseSplit(16);
     EXPECT_EQ(
@@ -289,7 +301,7 @@ TEST_F(DecoderPageTest, RefusedSplitWarnsAndStillBecomesTheSplitCount) {
     EXPECT_EQ(splitHeld(), std::make_pair(51u, 0u));
 
     // Without sync nothing is sent and nothing can fail.
-    QTest::mouseClick(m_box->syncBox(), Qt::LeftButton);
+    clickSync();
     const size_t sent = m_platform->Dms().Log().Count(CYQOP_cuDevSet);
     chooseSplit(4);
     EXPECT_EQ(shownWindows(), 4);
@@ -392,7 +404,7 @@ TEST_F(DecoderPageTest, ThePreviewDelayAfterADropNeverHoldsTheGuiThread) {
     EXPECT_EQ(record(0)->channelId, QStringLiteral("dec1-1-5"));
 
     m_box->setPreviewDelayMs(0);
-    dropOn(1, camera.get());
+    dropOnly(1, camera.get());
     m_box->setDecoder(QStringLiteral("dec2-1"));
     menuOf(0, ui("Preview"));
     ASSERT_TRUE(QtWaitUntil([&] { return record(0)->playing == 1; }));
@@ -436,6 +448,7 @@ TEST_F(DecoderPageTest, BoxClosedWhileItsDropOrMenuWaitsIsLeftAlone) {
         return ModalBoxButton::Ok;
     });
     dropOn(1, two.get());
+    EXPECT_TRUE(QtWaitUntil([&] { return m_box == nullptr; }));
     setModalBoxPresenter(previous);
     EXPECT_EQ(m_box, nullptr);
     EXPECT_EQ(boxTexts(), QStringList{ui("Tip.Failed to get the configuration!")});

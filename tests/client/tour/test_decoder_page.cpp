@@ -195,6 +195,7 @@ TEST_F(DecoderConfigPageTest, PageDeletedUnderTheRefusedSplitOfASyncedDecoderIsL
     ASSERT_NE(box, nullptr);
     QTest::mouseClick(box->syncBox(), Qt::LeftButton);
     ASSERT_TRUE(box->syncBox()->isChecked());
+    ASSERT_TRUE(QtWaitUntil([&] { return !box->working(); }));
     ASSERT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
     m_platform->Dms().RefuseConfig(500);
     const ModalBoxPresenter previous = setModalBoxPresenter([this](const ModalBoxRequest& r) {
@@ -203,6 +204,7 @@ TEST_F(DecoderConfigPageTest, PageDeletedUnderTheRefusedSplitOfASyncedDecoderIsL
         return ModalBoxButton::Ok;
     });
     treeMenu(QStringLiteral("dec3-1"), ui("Decoder.Preview"));
+    EXPECT_TRUE(QtWaitUntil([&] { return m_page == nullptr; }));
     setModalBoxPresenter(previous);
     EXPECT_EQ(m_page, nullptr);
     EXPECT_TRUE(box.isNull());
