@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "client/controller/Client.h"
 #include "client/controller/windows/PlayWndManager.h"
@@ -35,13 +36,13 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     mainLayout->setObjectName(QStringLiteral("m_mainLayout"));
     resize(510, 298);
 
-    auto* body = new QFrame(this);
-    body->setObjectName(QStringLiteral("widget"));
-    auto* grid = new QGridLayout(body);
-    mainLayout->addWidget(body);
+    m_body = new QFrame(this);
+    m_body->setObjectName(QStringLiteral("widget"));
+    auto* grid = new QGridLayout(m_body);
+    mainLayout->addWidget(m_body);
 
-    grid->addWidget(buildCruiseList(body), 0, 0);
-    grid->addWidget(buildPointEditor(body), 0, 1);
+    grid->addWidget(buildCruiseList(m_body), 0, 0);
+    grid->addWidget(buildPointEditor(m_body), 0, 1);
     loadCruises();
 
     connect(m_cruiseList, &QAbstractItemView::doubleClicked, this, &CCruiseCfgDlg::newCruise);
@@ -51,6 +52,12 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     connect(m_cruiseList, &CListWidget::closed, this, &CCruiseCfgDlg::removeCruise);
     connect(m_btnAdd, &QToolButton::clicked, this, &CCruiseCfgDlg::addPrePoint);
     connect(m_btnDel, &QToolButton::clicked, this, &CCruiseCfgDlg::removePrePoint);
+    if (m_client) {
+        connect(m_client->live(), &CLiveVideo::cruiseEditAnswered, this,
+                &CCruiseCfgDlg::onEditAnswered);
+        // An edit sent from an earlier dialog still runs: this one waits for its answer.
+        showWorking(working());
+    }
 }
 
 QGroupBox* CCruiseCfgDlg::buildCruiseList(QWidget* body) {
@@ -133,6 +140,14 @@ void CCruiseCfgDlg::loadCruises() {
             m_client->getPTZTourData(m_channelId);
         }
     }
+    fillCruiseList();
+}
+
+void CCruiseCfgDlg::fillCruiseList() {
+    m_cruiseList->clear();
+    m_currentCruise = -1;
+    m_prePointList->setRowCount(0);
+    m_prePoints->setEnabled(false);
     initConfig();
     const QString hint = uiText("Tour.Double clicked to add a new item");
     QTreeWidgetItem* placeholder = m_cruiseList->addItem(hint);
@@ -152,10 +167,56 @@ void CCruiseCfgDlg::runForActiveWindow(CClient* client, QWidget* parent) {
         CCruiseCfgDlg dialog(client, window, parent);
         dialog.exec();
     }
-    // The registry may have changed while the dialog ran.
+    // The registry may have changed while the dialog ran. An edit still on its way is read
+    // back when it has answered.
     CPlayWndManager* registry = CPlayWndManager::existing();
     if (const CPlayWndInfo* record = registry ? registry->getWndInfo(window) : nullptr) {
-        client->getPTZTourData(record->channelId);
+        client->live()->readCruisesAfterEdit(record->channelId);
+    }
+}
+
+bool CCruiseCfgDlg::working() const {
+    return m_client && m_client->live()->cruiseEditRunning();
+}
+
+void CCruiseCfgDlg::showWorking(bool working) {
+    m_body->setEnabled(!working);
+    if (working) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+bool CCruiseCfgDlg::send(const SentEdit& edit) {
+    const int p2 = edit.command == PtzCommand::kRemoveCruise ? 0 : edit.point;
+    const int p3 = edit.command == PtzCommand::kAddCruisePoint ? edit.stay : 0;
+    if (!m_client->live()->startCruiseEdit(channelId(), edit.command, edit.cruiseId, p2, p3)) {
+        return false;
+    }
+    m_sent = edit;
+    showWorking(true);
+    return true;
+}
+
+void CCruiseCfgDlg::onEditAnswered(const QString& channelId, int command, int result) {
+    showWorking(false);
+    const std::optional<SentEdit> sent = std::exchange(m_sent, std::nullopt);
+    if (!sent) {
+        // An earlier dialog's edit: the controller has read the cruises back, or the document
+        // holds what the SDK took.
+        fillCruiseList();
+        return;
+    }
+    if (result != 0 || channelId != m_channelId || command != sent->command) {
+        return;  // refused: the lists stay as they were
+    }
+    if (command == PtzCommand::kAddCruisePoint) {
+        takePointAdded(*sent);
+    } else if (command == PtzCommand::kRemoveCruisePoint) {
+        takePointRemoved(*sent);
+    } else {
+        takeCruiseRemoved(*sent);
     }
 }
 
@@ -187,7 +248,7 @@ CruiseInfo* CCruiseCfgDlg::currentCruise() const {
 
 void CCruiseCfgDlg::newCruise(const QModelIndex& index) {
     XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
-    if (!document || !editable() || index.data(kPlaceholderRole).toInt() == 0) {
+    if (working() || !document || !editable() || index.data(kPlaceholderRole).toInt() == 0) {
         return;
     }
     int id = 0;
@@ -236,61 +297,72 @@ void CCruiseCfgDlg::appendPointRow(int pointId, int preset, int stay) {
 }
 
 void CCruiseCfgDlg::addPrePoint() {
-    const QString channel = channelId();
     CruiseInfo* cruise = currentCruise();
-    if (channel.isEmpty() || !cruise || m_comboBox->currentIndex() < 0) {
+    if (working() || !cruise || m_comboBox->currentIndex() < 0) {
         return;
     }
-    const int preset = m_comboBox->currentIndex() + 1;
     bool read = false;
-    int stay = m_leStayTime->text().toInt(&read, 10);
-    stay = std::max(read ? stay : 0, kMinStay);
-    // The SDK gives the new point the id that follows the cruise's point counter, as AddPoint
-    // does here; a refused point changes neither.
-    if (m_client->ptzControlEx(channel, PtzCommand::kAddCruisePoint, cruise->GetId(), preset,
-                               stay) != 0) {
-        return;
-    }
-    if (CruisePoint* point = cruise->AddPoint(preset, stay)) {
-        appendPointRow(point->GetId(), preset, stay);
+    const int stay = m_leStayTime->text().toInt(&read, 10);
+    send({PtzCommand::kAddCruisePoint, cruise->GetId(), m_comboBox->currentIndex() + 1,
+          std::max(read ? stay : 0, kMinStay)});
+}
+
+// The SDK gives the new point the id that follows the cruise's point counter, as AddPoint does
+// here; a refused point changes neither.
+void CCruiseCfgDlg::takePointAdded(const SentEdit& edit) {
+    XMLCruiseConfigParser* document = m_client->getCruiseConfig();
+    CruiseInfo* cruise = editable() ? document->FindCruise(edit.cruiseId) : nullptr;
+    if (cruise) {
+        cruise->AddPoint(edit.point, edit.stay);
     }
     // The id the SDK gave the point follows its cruise's counter there, which a document read
     // back from the SDK has moved on (reading a cruise advances its counter by its points), so
     // the ids are read back: a later removal by point id must name the SDK's point.
-    m_client->getPTZTourData(channel);
-    if (currentCruise()) {
-        listPoints();
-    }
+    m_client->getPTZTourData(m_channelId);
+    m_prePoints->setEnabled(listPoints());
 }
 
 void CCruiseCfgDlg::removePrePoint() {
-    const QString channel = channelId();
     CruiseInfo* cruise = currentCruise();
     const int row = m_prePointList->currentRow();
     const QTableWidgetItem* item = row >= 0 ? m_prePointList->item(row, 0) : nullptr;
-    if (channel.isEmpty() || !cruise || !item || !item->data(kPointIdRole).isValid()) {
+    if (working() || !cruise || !item || !item->data(kPointIdRole).isValid()) {
         return;
     }
-    const int pointId = item->data(kPointIdRole).toInt();
-    if (m_client->ptzControlEx(channel, PtzCommand::kRemoveCruisePoint, cruise->GetId(), pointId,
-                               0) != 0) {
-        return;
+    send({PtzCommand::kRemoveCruisePoint, cruise->GetId(), item->data(kPointIdRole).toInt(), 0});
+}
+
+void CCruiseCfgDlg::takePointRemoved(const SentEdit& edit) {
+    XMLCruiseConfigParser* document = m_client->getCruiseConfig();
+    if (CruiseInfo* cruise = editable() ? document->FindCruise(edit.cruiseId) : nullptr) {
+        cruise->RemovePoint(edit.point);
     }
-    cruise->RemovePoint(pointId);
-    m_prePointList->removeRow(row);
+    m_prePoints->setEnabled(listPoints());
 }
 
 void CCruiseCfgDlg::removeCruise(const QModelIndex& index) {
-    const QString channel = channelId();
     XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
-    if (!editable() || !document || !index.isValid() || index.data(kPlaceholderRole).toInt() != 0) {
+    if (working() || !editable() || !document || !index.isValid() ||
+        index.data(kPlaceholderRole).toInt() != 0) {
         return;
     }
     const int id = index.sibling(index.row(), 0).data(kCruiseIdRole).toInt();
-    if (!document->HasCruise(id) ||
-        m_client->ptzControlEx(channel, PtzCommand::kRemoveCruise, id, 0, 0) != 0) {
-        return;
+    if (document->HasCruise(id)) {
+        send({PtzCommand::kRemoveCruise, id, 0, 0});
     }
-    document->RemoveCruise(id);
-    m_cruiseList->removeItem(index.sibling(index.row(), 0));
+}
+
+void CCruiseCfgDlg::takeCruiseRemoved(const SentEdit& edit) {
+    XMLCruiseConfigParser* document = m_client->getCruiseConfig();
+    if (editable()) {
+        document->RemoveCruise(edit.cruiseId);
+    }
+    for (int row = 0; row < m_cruiseList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = m_cruiseList->topLevelItem(row);
+        if (item->data(0, kPlaceholderRole).toInt() == 0 &&
+            item->data(0, kCruiseIdRole).toInt() == edit.cruiseId) {
+            m_cruiseList->removeItem(m_cruiseList->indexFromItem(item));
+            return;
+        }
+    }
 }

@@ -108,7 +108,16 @@ public:
     void ptzControl(QString id, int command, int value);
     // A cruise edit (add or remove a point, remove a cruise): the SDK's result, or
     // P_CLIENT_ERR_PTZ_ARGUMENT without a channel. The caller changes its lists only on 0.
+    // Blocks for up to the SDK's cruise load and save: the controller's tests use it, no page.
     int ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3);
+    // The same edit sent off the GUI thread (CServerCalls): at a channel's first edit the SDK
+    // reads its cruises from the server, then it saves them, waiting on both. One edit at a
+    // time: false, and nothing sent, while one runs. Its result comes as cruiseEditAnswered.
+    bool startCruiseEdit(const QString& channelId, int command, int p1, int p2, int p3);
+    bool cruiseEditRunning() const;
+    // Reads the channel's cruises into the document and list (getPTZTourData) now, or once the
+    // edit that runs has answered: the list then shows what the SDK holds after the edit.
+    void readCruisesAfterEdit(const QString& channelId);
     // Marks the presets the channel holds in the preset list.
     void GetPrePonitData(QString channelId);
     // Reads the channel's cruises into the cruise document and list.
@@ -133,6 +142,9 @@ signals:
     void videoClosed(QString channelId, HWND window);
     // The text of a failed open or a broken stream, to show over the window.
     void videoException(HWND window, QString text);
+    // The SDK's result of the cruise edit startCruiseEdit sent (the command, for that
+    // channel). A read back asked for meanwhile (readCruisesAfterEdit) has been done before.
+    void cruiseEditAnswered(QString channelId, int command, int result);
 
 private:
     // Rows of the preset list (presets 1 to 254).
@@ -158,5 +170,6 @@ private:
     QStandardItemModel m_cruiseModel;
     std::unique_ptr<XMLCruiseConfigParser> m_cruiseConfig;
     QString m_cruiseChannelId;
+    QString m_cruiseReadBack;  // the channel read again when the running cruise edit answers
     QTimer m_liveRecordCheck;
 };

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/controller/ResultTexts.h"
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
@@ -31,6 +33,9 @@ namespace {
 constexpr int kPresetBufferBytes = 9220;
 constexpr int kPresetRecordBytes = 36;
 constexpr int kMaxPresetRecords = 256;
+
+// The server call of the cruise dialog's edits: one at a time.
+constexpr char kCruiseEditCall[] = "cruise edit";
 
 QByteArray sdkText(const QString& text) {
     return toGb18030(text);
@@ -298,6 +303,35 @@ int CLiveVideo::ptzControlEx(const QString& channelId, int command, int p1, int 
         return P_CLIENT_ERR_PTZ_ARGUMENT;
     }
     return P_Client_PTZControl(sdkText(channelId).constData(), command, p1, p2, p3, false);
+}
+
+bool CLiveVideo::startCruiseEdit(const QString& channelId, int command, int p1, int p2, int p3) {
+    if (channelId.isEmpty()) {
+        return false;
+    }
+    const std::string channel = sdkText(channelId).toStdString();
+    const auto job = [channel, command, p1, p2, p3] {
+        return P_Client_PTZControl(channel.c_str(), command, p1, p2, p3, false);
+    };
+    const auto done = [this, channelId, command](int result) {
+        if (!m_cruiseReadBack.isEmpty()) {
+            getPTZTourData(std::exchange(m_cruiseReadBack, QString()));
+        }
+        emit cruiseEditAnswered(channelId, command, result);
+    };
+    return CServerCalls::run(this, kCruiseEditCall, job, done) == CServerCalls::Start::Started;
+}
+
+bool CLiveVideo::cruiseEditRunning() const {
+    return CServerCalls::isRunning(this, kCruiseEditCall);
+}
+
+void CLiveVideo::readCruisesAfterEdit(const QString& channelId) {
+    if (cruiseEditRunning()) {
+        m_cruiseReadBack = channelId;
+    } else {
+        getPTZTourData(channelId);
+    }
 }
 
 void CLiveVideo::GetPrePonitData(QString channelId) {

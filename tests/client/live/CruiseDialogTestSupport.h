@@ -81,14 +81,39 @@ inline QString shown(CCruiseCfgDlg& dialog) {
     return text;
 }
 
-// Picks the preset, types the stay and clicks Add.
-inline void addPoint(CCruiseCfgDlg& dialog, int preset, int stay) {
+// Waits, as an operator does for the busy pointer to go, until the edit sent has answered.
+inline bool answered(CCruiseCfgDlg& dialog) {
+    return sendral::test::QtWaitUntil([&] { return !dialog.working(); });
+}
+
+// Picks the preset, types the stay and clicks Add; returns at once.
+inline void clickAdd(CCruiseCfgDlg& dialog, int preset, int stay) {
     dialog.presetBox()->setCurrentIndex(preset - 1);
     QSpinBox* box = dialog.stayBox();
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, QString::number(stay));
     QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+}
+
+// The same, then waits for the answer.
+inline bool addPoint(CCruiseCfgDlg& dialog, int preset, int stay) {
+    clickAdd(dialog, preset, stay);
+    return answered(dialog);
+}
+
+// Clicks Delete with the point row selected, or Delete on the cruise row, and waits for the
+// answer.
+inline bool removePoint(CCruiseCfgDlg& dialog, int row) {
+    clickPoint(dialog, row);
+    QTest::mouseClick(dialog.deleteButton(), Qt::LeftButton);
+    return answered(dialog);
+}
+
+inline bool removeCruise(CCruiseCfgDlg& dialog, int row) {
+    clickCruise(dialog, row);
+    QTest::keyClick(dialog.cruiseList(), Qt::Key_Delete);
+    return answered(dialog);
 }
 
 // The cruise dialog a button runs modally, once it shows; null when none came.

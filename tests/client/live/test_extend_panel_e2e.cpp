@@ -1,20 +1,22 @@
 // The PTZ extension panel over the controller's preset and cruise lists, against the real SDK
 // and the simulated platform with the camera playing: the presets the camera holds show red,
 // the cruise dialog run from the panel's button edits what the CMS keeps and the panel's list
-// afterwards equals it, and a list reloaded while the dialog is open leaves the dialog acting
-// on the reloaded cruises.
+// afterwards equals it (also when the dialog closed before its edit answered), and a list
+// reloaded while the dialog is open leaves the dialog acting on the reloaded cruises.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QBrush>
 #include <QTimer>
 
+#include "client/controller/live/LiveVideo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/LiveFixture.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tools/platform-sim/server/SimServer.h"
 
 namespace {
 
@@ -134,7 +136,7 @@ TEST_F(ExtendPanelE2eTest, CruiseDialogFromThePanelAndTheListAfterwards) {
         // A new cruise (the smallest free id, 0) with one point.
         doubleClickCruise(*dialog, 2);
         ASSERT_EQ(dialog->currentCruiseId(), 0);
-        addPoint(*dialog, 9, 12);
+        ASSERT_TRUE(addPoint(*dialog, 9, 12));
         EXPECT_TRUE(QtWaitUntil([&] {
             return server() == QStringLiteral("1: 3/10; 4: 7/20; 0: 9/12; ");
         })) << server().toStdString();
@@ -142,12 +144,14 @@ TEST_F(ExtendPanelE2eTest, CruiseDialogFromThePanelAndTheListAfterwards) {
         clickCruise(*dialog, 0);
         clickPoint(*dialog, 0);
         QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+        ASSERT_TRUE(cruisedriver::answered(*dialog));
         EXPECT_TRUE(QtWaitUntil([&] {
             return server() == QStringLiteral("1:; 4: 7/20; 0: 9/12; ");
         })) << server().toStdString();
         clickCruise(*dialog, 1);
         ASSERT_EQ(dialog->currentCruiseId(), 4);
         QTest::keyClick(dialog->cruiseList(), Qt::Key_Delete);
+        ASSERT_TRUE(cruisedriver::answered(*dialog));
         EXPECT_TRUE(QtWaitUntil([&] { return server() == QStringLiteral("1:; 0: 9/12; "); }))
             << server().toStdString();
         // A further cruise that never gets a point lives only in the dialog.
@@ -189,7 +193,7 @@ TEST_F(ExtendPanelE2eTest, ListReloadedWhileTheDialogIsOpen) {
     ASSERT_TRUE(reloaded(client));
     ASSERT_EQ(describe(*client->getCruiseConfig()), QStringLiteral("1: 3/10 8/15; "));
 
-    addPoint(dialog, 5, 30);
+    ASSERT_TRUE(addPoint(dialog, 5, 30));
     EXPECT_TRUE(QtWaitUntil([&] { return server() == QStringLiteral("1: 3/10 8/15 5/30; "); }))
         << server().toStdString();
     // The rows show the points the SDK holds, with the ids it gave them.
@@ -209,10 +213,12 @@ TEST_F(ExtendPanelE2eTest, ListReloadedWhileTheDialogIsOpen) {
     // The new point goes again, then the first one: each by the id the SDK knows.
     clickPoint(dialog, 2);
     QTest::mouseClick(dialog.deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(cruisedriver::answered(dialog));
     EXPECT_TRUE(QtWaitUntil([&] { return server() == QStringLiteral("1: 3/10 8/15; "); }))
         << server().toStdString();
     clickPoint(dialog, 0);
     QTest::mouseClick(dialog.deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(cruisedriver::answered(dialog));
     EXPECT_TRUE(QtWaitUntil([&] { return server() == QStringLiteral("1: 8/15; "); }))
         << server().toStdString();
     EXPECT_EQ(shown(dialog), QStringLiteral("1: 8/15; 4:; "));
@@ -223,10 +229,46 @@ TEST_F(ExtendPanelE2eTest, ListReloadedWhileTheDialogIsOpen) {
     EXPECT_FALSE(dialog.pointTable()->parentWidget()->isEnabled());
     EXPECT_EQ(dialog.pointTable()->rowCount(), 0);
     QTest::keyClick(dialog.cruiseList(), Qt::Key_Delete);
+    ASSERT_TRUE(cruisedriver::answered(dialog));
     EXPECT_EQ(dialog.cruiseList()->topLevelItemCount(), 3);
-    addPoint(dialog, 6, 10);
+    ASSERT_TRUE(addPoint(dialog, 6, 10));
     EXPECT_EQ(saves(), saved);
     EXPECT_EQ(server(), QStringLiteral("1: 8/15; "));
+}
+
+// The dialog closed while its edit still waits for the CMS (the camera's cruises are not read
+// yet, so the edit reads them first): nothing reaches the gone dialog, and once the edit has
+// answered the panel lists what the CMS keeps, the new cruise among them.
+TEST_F(ExtendPanelE2eTest, DialogClosedBeforeItsEditAnswered) {
+    m_platform->Cms().SetCruises(kCamera, kTwoCruises);
+    m_platform->Cms().DelayAnswers(CYQOP_cuLoadCruise, CSimServer::kHoldForever, -1);
+    Window window(405);
+    CClient* client = playing(window);
+    m_panel.setCruiseConfigRunner([&] { CCruiseCfgDlg::runForActiveWindow(client, &m_panel); });
+    m_panel.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&m_panel));
+
+    bool sent = false;
+    QTimer::singleShot(0, [&] {
+        CCruiseCfgDlg* dialog = cruisedriver::modalDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->cruiseList()->topLevelItemCount(), 1);  // the SDK holds none yet
+        doubleClickCruise(*dialog, 0);
+        ASSERT_EQ(dialog->currentCruiseId(), 0);
+        cruisedriver::clickAdd(*dialog, 9, 12);
+        sent = dialog->working();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::mouseClick(m_panel.configButton(), Qt::LeftButton);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(listed(), QString());
+
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuLoadCruise);
+    EXPECT_TRUE(QtWaitUntil([&] { return !client->live()->cruiseEditRunning(); }));
+    EXPECT_EQ(server(), QStringLiteral("1: 3/10; 4: 7/20; 0: 9/12; "));
+    EXPECT_EQ(listed(), QStringLiteral("1;4;0;"));
+    EXPECT_EQ(describe(*client->getCruiseConfig()), server());
 }
 
 }  // namespace

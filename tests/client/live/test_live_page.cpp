@@ -788,6 +788,7 @@ TEST_F(LivePagePtzTest, CruiseListReadBackAfterTheDialog) {
             return cruisedriver::describe(m_platform->Cms().Cruises("car-1$1")) ==
                    QStringLiteral("1: 3/10; ");
         });
+        ASSERT_TRUE(cruisedriver::answered(*dialog));
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     extend->onCruiseConfig();

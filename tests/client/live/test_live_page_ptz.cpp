@@ -156,6 +156,7 @@ TEST_F(LivePageCruiseTest, OpeningAnotherDeviceLeavesTheListsOfTheActiveWindow) 
         cruisedriver::clickCruise(*dialog, 1);
         QTest::keyClick(dialog->cruiseList(), Qt::Key_Delete);
         deleted = QtWaitUntil([&] { return server("car-1$1") == QStringLiteral("1: 3/10; "); });
+        ASSERT_TRUE(cruisedriver::answered(*dialog));
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     CDisplayBox::extendPanel()->onCruiseConfig();
@@ -201,6 +202,7 @@ TEST_F(LivePageCruiseTest, DialogRefusesEditsWhileTheDocumentIsAnotherCameras) {
         QTest::keyClick(list, Qt::Key_Delete);
         EXPECT_TRUE(QtWaitUntil([&] { return server("car-1$1") == QStringLiteral("4: 7/20; "); }))
             << server("car-1$1").toStdString();
+        ASSERT_TRUE(cruisedriver::answered(*dialog));
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     CDisplayBox::extendPanel()->onCruiseConfig();
