@@ -2,16 +2,40 @@
 // The main window's row of large tabs: a checkable tool button per tab with its icon above its
 // text, exactly one selected. The fixed tabs cannot be closed; configuration pages get closable
 // tabs whose small close button shows while the pointer is over them. Closing only hides a tab.
-// The free area of the bar drags the window. GUI thread.
+// The free area of the bar drags the window. A row wider than the bar never widens the window:
+// its tabs narrow down to their icons (their titles cut, whole in the tool tip) and then the
+// row scrolls by two arrows. GUI thread.
 
 #include <QFrame>
 #include <QMap>
 #include <QPoint>
 #include <QString>
+#include <QToolButton>
 
 class QButtonGroup;
 class QHBoxLayout;
-class QToolButton;
+class CTabRowView;
+
+// A tab's button: as narrow as its icon allows, its title then cut at the right with "…" and
+// shown whole as the tool tip. text() is always the whole title.
+class CMainTabButton : public QToolButton {
+    Q_OBJECT
+
+public:
+    explicit CMainTabButton(QWidget* parent = nullptr);
+
+    // The title as drawn at the button's present width.
+    QString shownText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The width of the button around its icon or title.
+    int frameWidth() const;
+};
 
 // The control panel's fixed tab: 3, or 2 in the embedded build, which has no map tab.
 int controlPanelTabId();
@@ -28,7 +52,7 @@ public:
     void setTitle(const QString& text);
     void setClosable(bool closable) { m_closable = closable; }
     bool isClosable() const { return m_closable; }
-    QToolButton* tabButton() const { return m_tabButton; }
+    CMainTabButton* tabButton() const { return m_tabButton; }
     QToolButton* closeButton() const { return m_closeButton; }
 
     // The icon resource of a tab text, or empty.
@@ -48,7 +72,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QToolButton* m_tabButton;
+    CMainTabButton* m_tabButton;
     QToolButton* m_closeButton;
     bool m_closable = false;
 };
@@ -66,6 +90,12 @@ public:
     int currentId() const;
     // The ids of the shown tabs from left to right.
     QList<int> shownOrder() const;
+    // The arrows that scroll a row wider than the bar, shown only then: the one to the start
+    // and the one to the end of the row.
+    QToolButton* backButton() const { return m_back; }
+    QToolButton* forwardButton() const { return m_forward; }
+    // The part of the bar that shows tabs, in the bar's coordinates.
+    QRect tabArea() const;
 
 signals:
     // A tab button was clicked (also the selected one), or a tab was closed (then 3).
@@ -84,7 +114,10 @@ private:
 
     int m_nextId = 0;
     QButtonGroup* m_group;
-    QHBoxLayout* m_layout;
+    CTabRowView* m_view;    // shows the part of the row that fits
+    QHBoxLayout* m_layout;  // the row: the tabs, then the spacer
     QWidget* m_spacer;
+    QToolButton* m_back;
+    QToolButton* m_forward;
     QMap<int, CMainTab*> m_tabs;
 };

@@ -197,7 +197,7 @@ void CMainWindow::connectAll() {
     connect(m_pageStack, &QStackedLayout::currentChanged, this, [this] {
         m_pageStack->invalidate();
         m_pageFrame->updateGeometry();
-        fitWidthToTabs();
+        fitWidthToPage();
     });
     connect(m_tabBar, &CMainTabBar::tabChanged, this, &CMainWindow::switchPanel);
     connect(m_pwdButton, &QToolButton::clicked, this, &CMainWindow::onModifyPw);
@@ -257,9 +257,9 @@ void CMainWindow::onMapMode() {
 }
 
 void CMainWindow::switchPanel(int id) {
-    // A click on a tab or a closed tab (which selects the control panel): the row may be
-    // shorter now.
-    fitWidthToTabs();
+    // A click on a tab or a closed tab (which selects the control panel): what the page or its
+    // mode shown before forced may be given back now.
+    fitWidthToPage();
     if (id == m_currentTab) {
         return;
     }
@@ -463,7 +463,7 @@ void CMainWindow::showEvent(QShowEvent* event) {
 }
 
 // A width above the layout's least is the person's (or the first) choice; a width at that least
-// and above the choice is what opened tabs forced.
+// and above the choice is what a wide page forced. The tab row never forces one: it scrolls.
 void CMainWindow::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     const int least = layout() ? layout()->minimumSize().width() : 0;
@@ -473,7 +473,7 @@ void CMainWindow::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void CMainWindow::fitWidthToTabs() {
+void CMainWindow::fitWidthToPage() {
     if (m_titleBar->isMaximized() || isMaximized() || isFullScreen() || !layout()) {
         return;
     }

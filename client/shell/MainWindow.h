@@ -103,8 +103,8 @@ private:
     bool exitMultiScreen();
     void setControlsEnabled(bool on);
     void toggleFloatingTopBar();
-    // Gives back the width that tabs forced on the window once they are closed again.
-    void fitWidthToTabs();
+    // Gives back the width that a wide page forced on the window once it gives way.
+    void fitWidthToPage();
     void showPlaybackPage();
     // Tab id minus stack index for the control panel and the pages added after it.
     static int tabToStackOffset();
@@ -126,6 +126,6 @@ private:
     CAlarmLinkVideoDlg* m_alarmVideoDlg = nullptr;
     int m_currentTab = 0;
     bool m_multiScreen = false;
-    // The width the window had before tabs made it wider (its first width, or the person's).
+    // The width the window had before a page made it wider (its first width, or the person's).
     int m_chosenWidth = 0;
 };

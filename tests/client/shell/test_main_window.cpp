@@ -34,6 +34,7 @@
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/ToolTipProbe.h"
 #include "ui_CModifyPWDlg.h"
 
 namespace {
@@ -599,37 +600,96 @@ TEST_F(MainWindowTest, BackFromTheMapTheTreeGetsItsHeight) {
         << mapAtStart.height();
 }
 
-// Tabs opened on a narrow window widen it as far as their row needs; as they close the window
-// gives that width back, down to the width it had.
-TEST_F(MainWindowTest, TheWindowShrinksBackAsTabsClose) {
+// Tabs never widen the window. With the control panel's pages and more open, the window keeps
+// the operator's width and its least width stays within it; the tabs narrow to their icons (a
+// title cut so ends in "…" and shows whole as its tip) and the row scrolls by the bar's arrows,
+// so that every tab can be brought in and clicked. A narrower width the operator chooses is kept
+// as well, also when tabs close.
+TEST_F(MainWindowTest, TabsNeverWidenTheWindowAndEveryTabCanBeReached) {
     CMainWindow* w = openWindow();
-    w->resize(1, w->height());  // as narrow as the window goes
-    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return w->width() > 1; }));
-    const int narrow = w->width();
-    const QList<int> tiles = {1, 2, 4, 5};
-    QList<int> tabs;
-    for (int tile : tiles) {
+    const int width = w->width();
+    const int topBarHeight = w->topBar()->height();
+    for (int tile : {1, 2, 4, 5}) {
         clickTile(tile);
-        tabs << w->tabBar()->currentId();
     }
-    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return w->width() > narrow; }))
-        << "the tabs' row is wider than the narrow window";
-    int previous = w->width();
-    for (int id : tabs) {
-        QTest::mouseClick(w->tabBar()->tab(id)->closeButton(), Qt::LeftButton);
-        EXPECT_LE(w->width(), previous) << id;
-        previous = w->width();
+    const QStringList longTitles = {QStringLiteral("Vehicle fences of the northern depot"),
+                                    QStringLiteral("Alarm linkage of the night shift"),
+                                    QStringLiteral("Decoder outputs of the control room")};
+    QList<int> longTabs;
+    for (const QString& title : longTitles) {
+        auto* page = new QWidget;  // the window's once added
+        longTabs << w->addPanel(title, page);
+        ASSERT_GE(longTabs.last(), CMainWindow::kFirstAddedTab);
+        w->setCurrentPanel(page);
     }
-    EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return w->width() == narrow; }))
-        << w->width() << " for " << narrow;
+    CMainTabBar* bar = w->tabBar();
+    const QList<int> order = bar->shownOrder();
+    ASSERT_EQ(order.size(), 11);
+    // Whether the tab shows whole in the bar.
+    const auto whole = [bar](int id) {
+        const CMainTab* tab = bar->tab(id);
+        return bar->tabArea().contains(QRect(tab->mapTo(bar, QPoint(0, 0)), tab->size()));
+    };
 
-    // A width the person chose is kept when a tab closes.
-    clickTile(1);
-    const int id = w->tabBar()->currentId();
-    w->resize(narrow + 300, w->height());
-    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return w->width() == narrow + 300; }));
-    QTest::mouseClick(w->tabBar()->tab(id)->closeButton(), Qt::LeftButton);
-    EXPECT_EQ(w->width(), narrow + 300);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return bar->forwardButton()->isVisible(); }))
+        << "the row is wider than the bar";
+    w->layout()->activate();  // as the pending layout request would, now
+    EXPECT_EQ(w->width(), width);
+    EXPECT_LE(w->minimumSizeHint().width(), width);
+    EXPECT_LE(w->minimumWidth(), width);
+    EXPECT_EQ(w->topBar()->height(), topBarHeight);
+    EXPECT_TRUE(whole(longTabs.last())) << "the page shown last";
+
+    CMainTabButton* map = bar->tab(CMainWindow::EMapTab)->tabButton();
+    EXPECT_EQ(map->shownText(), map->text()) << "a title that fits the icon's width";
+    EXPECT_EQ(sendral::test::HoverTip(map, map->rect().center()), QString());
+    for (int i = 0; i < longTabs.size(); ++i) {
+        CMainTabButton* button = bar->tab(longTabs[i])->tabButton();
+        const QString& title = longTitles[i];
+        ASSERT_EQ(button->text(), title);
+        EXPECT_TRUE(button->shownText().endsWith(QChar(0x2026)))
+            << button->shownText().toStdString();
+        EXPECT_EQ(sendral::test::HoverTip(button, button->rect().center()), title);
+    }
+
+    const int narrow = width - 250;
+    w->resize(narrow, w->height());
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return w->width() == narrow; }));
+    // Brings the tab in by the arrow on its side, a click at a time.
+    const auto bringIn = [&](int id) {
+        const bool before = bar->tab(id)->mapTo(bar, QPoint(0, 0)).x() < bar->tabArea().left();
+        QToolButton* arrow = before ? bar->backButton() : bar->forwardButton();
+        for (int clicks = 0; clicks < order.size() && !whole(id) && arrow->isEnabled(); ++clicks) {
+            QTest::mouseClick(arrow, Qt::LeftButton);
+        }
+        return whole(id);
+    };
+    ASSERT_TRUE(bringIn(order.first()));
+    EXPECT_FALSE(bar->backButton()->isEnabled()) << "at the row's start";
+    for (int id : order) {
+        ASSERT_TRUE(bringIn(id)) << id;
+        if (id == CMainWindow::PlaybackTab) {
+            continue;  // a window of its own
+        }
+        QTest::mouseClick(bar->tab(id)->tabButton(), Qt::LeftButton);
+        EXPECT_EQ(w->currentTab(), id);
+        EXPECT_TRUE(whole(id)) << id;
+    }
+    EXPECT_FALSE(bar->forwardButton()->isEnabled()) << "at the row's end";
+
+    for (int id : order.mid(order.indexOf(CMainWindow::ControlPanelTab) + 1)) {  // the pages
+        CMainTab* tab = bar->tab(id);
+        ASSERT_TRUE(bringIn(id)) << id;
+        QTest::mouseMove(tab->tabButton());  // the close button shows under the pointer
+        ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return tab->closeButton()->isVisible(); }))
+            << id;
+        QTest::mouseClick(tab->closeButton(), Qt::LeftButton);
+        ASSERT_TRUE(tab->isHidden()) << id;
+        w->layout()->activate();
+        EXPECT_EQ(w->width(), narrow) << id;
+    }
+    EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return !bar->forwardButton()->isVisible(); }))
+        << "the fixed tabs fit";
 }
 
 }  // namespace
