@@ -321,10 +321,13 @@ TEST_F(GpsClientTest, ATrackAnsweredLateComesWithoutHoldingTheGuiThread) {
     client->setPathTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)),
                         QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
     client->addPathDevice(QStringLiteral("car-1"));
+    // The look for the device's server above asked once already: the query's question is the
+    // next one, which may come before the first look for it.
+    const size_t asked = m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting);
     m_platform->Dms().DelayAnswers(CYQOP_cuQueryDevSetting, CSimServer::kHoldForever, -1);
     ASSERT_EQ(client->queryNextPath(), 0);
-    ASSERT_TRUE(
-        QtWaitUntil([&] { return m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting) == 1; }));
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting) == asked + 1; }));
     EXPECT_EQ(drawn.count(), 0);
     m_platform->Dms().ReleaseAnswers(CYQOP_cuQueryDevSetting);
     ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
