@@ -16,6 +16,11 @@ namespace {
 const char* const kConnection = "BoundaryInfo";
 const char* const kFileName = "boundaryInfo.db";
 
+// The cache is never synced to the disk: the page can give every outline again, and the GUI
+// thread that opens and fills the cache must not wait for a busy disk (a sync there took over a
+// third of a second on a loaded machine). A file lost or spoilt by a crash of the system only
+// makes the page be asked again.
+const char* const kNoSync = "PRAGMA synchronous = OFF";
 const char* const kCreateTable =
     "CREATE TABLE IF NOT EXISTS BoundaryInfo (Key VARCHAR(256) PRIMARY KEY,Value VARCHAR(204800) "
     "NOT NULL)";
@@ -60,6 +65,9 @@ CBoundaryInfoStore::CBoundaryInfoStore() {
         return;
     }
     QSqlQuery create(db);
+    if (!create.exec(QLatin1String(kNoSync))) {
+        qWarning() << "boundary cache kept synced:" << create.lastError().text();
+    }
     if (!create.exec(QLatin1String(kCreateTable))) {
         qWarning() << "create table error" << create.lastError().text();
     }

@@ -10,7 +10,8 @@
 // name as typed; Value, the outline text). Keys are compared exactly (letter case counts); names
 // and outlines travel as bound parameters, so any text is stored as it is. The store has no
 // state of its own: the connection is found by its name. A database that cannot be opened makes
-// every lookup and insert fail. GUI thread only.
+// every lookup and insert fail. The file is never synced to the disk (the cache can be filled
+// again), so no call waits for the disk. GUI thread only.
 class CBoundaryInfoStore {
 public:
     // The store, opened on the first call (the table is created when it is missing).

@@ -1,6 +1,6 @@
 // The boundary cache on a real SQLite file in a private folder: exact keys, untouched output on
-// a miss, data kept across a reopening, texts that would break or change a pasted statement, and
-// the first outline of a name kept.
+// a miss, data kept across a reopening, texts that would break or change a pasted statement, the
+// first outline of a name kept, and no sync that the GUI thread would wait for.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -57,6 +57,16 @@ TEST_F(BoundaryInfoStoreTest, FileIsMadeInTheAppFolderAndKeepsItsDataWhenReopene
     // A second opening finds the table there and still stores.
     EXPECT_TRUE(store->insert(QStringLiteral("Other"), QStringLiteral("(1,2)")));
     EXPECT_EQ(rowCount(), 2);
+}
+
+// The GUI thread that opens and fills the cache never waits for the disk: the connection
+// writes without syncing, from its first statement (the table's creation) on.
+TEST_F(BoundaryInfoStoreTest, TheCacheIsNeverSyncedToTheDisk) {
+    CBoundaryInfoStore* store = CBoundaryInfoStore::instance();
+    QSqlQuery query(QSqlDatabase::database(QStringLiteral("BoundaryInfo")));
+    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA synchronous")) && query.next());
+    EXPECT_EQ(query.value(0).toInt(), 0) << "0 is OFF";
+    EXPECT_TRUE(store->insert(QStringLiteral("Haidian"), QStringLiteral("(1,2)")));
 }
 
 TEST_F(BoundaryInfoStoreTest, KeysAreExactAndAMissLeavesTheOutputAlone) {
