@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -46,6 +47,27 @@ QString programFolder() {
     return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
 }
 
+namespace {
+
+// The dialog's login routine with the remembered fields, its answer awaited in an event loop of
+// its own: the GUI thread goes on serving its events (a second start's message among them) while
+// the SDK waits. The answer; -1 when nothing was started (the routine has warned).
+int answerOfLogin(CLoginDlg& dialog, const QString& server, const QString& port,
+                  const QString& user, const QString& password) {
+    QEventLoop wait;
+    int result = -1;
+    QObject::connect(&dialog, &CLoginDlg::loginAnswered, &wait, [&](int answer) {
+        result = answer;
+        wait.quit();
+    });
+    if (dialog.startLogin(server, port, user, password)) {
+        wait.exec();
+    }
+    return result;
+}
+
+}  // namespace
+
 bool loginAtStart(CLoginDlg& dialog, bool autoLogin, const QString& configFile,
                   const ModalRunner& runModal) {
     if (autoLogin) {
@@ -61,7 +83,7 @@ bool loginAtStart(CLoginDlg& dialog, bool autoLogin, const QString& configFile,
                 password.clear();
             }
         }
-        if (dialog.login(server, port, user, password) >= 0) {
+        if (answerOfLogin(dialog, server, port, user, password) >= 0) {
             return true;
         }
     }

@@ -33,7 +33,8 @@ using ModalRunner = std::function<int(QDialog& dialog)>;
 
 // The login at start. With `autoLogin`, the remembered server, port, user and password of the
 // Config.ini at `configFile` are tried first (a password that does not decipher is the empty
-// one, so the routine warns); a refusal falls back to the dialog. Without it the dialog runs.
+// one, so the routine warns), the dialog not shown; the GUI thread serves its events while the
+// login waits for its answer. A refusal falls back to the dialog. Without it the dialog runs.
 // True when logged in.
 bool loginAtStart(CLoginDlg& dialog, bool autoLogin, const QString& configFile,
                   const ModalRunner& runModal);

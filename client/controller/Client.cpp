@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "client/controller/ClientPrivate.h"
@@ -44,6 +45,38 @@ namespace {
 std::atomic<bool> g_running{false};
 // The login wait handed to the SDK (which does not read it).
 constexpr int kLoginWaitMs = 5000;
+// The server call of a login: one at a time.
+constexpr char kLoginCall[] = "login";
+
+// A login's arguments as the SDK takes them, held by value for the worker.
+struct LoginArguments {
+    std::string server;
+    unsigned port = 0;
+    std::string user;
+    std::string password;
+};
+
+LoginArguments loginArguments(const QString& server, const QString& port, const QString& user,
+                              const QString& password) {
+    bool ok = false;
+    const unsigned portNumber = port.toUInt(&ok, 10);
+    return {server.toLatin1().toStdString(), ok ? portNumber : 0, toGb18030(user).toStdString(),
+            toGb18030(password).toStdString()};
+}
+
+// Blocks for the SDK's login. Any thread.
+int loginToServer(const LoginArguments& login) {
+    return P_Client_LoginServer(login.server.c_str(), login.port, login.user.c_str(),
+                                login.password.c_str(), kLoginWaitMs);
+}
+
+// What follows a login's answer on the GUI thread: a successful one starts the print ahead.
+void takeLoginResult(int result, COrganizationPrintAhead& printAhead, const CClientPrivate* notices,
+                     size_t firstPrintBytes) {
+    if (result >= 0 && notices) {
+        printAhead.start(firstPrintBytes, notices->organizationNotices());
+    }
+}
 
 // Record types: platform codes -> index 1..9 -> UI text key.
 struct RecordTypeRow {
@@ -390,15 +423,23 @@ void CClient::clearUp() {
 
 int CClient::login(const QString& server, const QString& port, const QString& user,
                    const QString& password) {
-    bool ok = false;
-    const unsigned portNumber = port.toUInt(&ok, 10);
-    const int result = P_Client_LoginServer(server.toLatin1().constData(), ok ? portNumber : 0,
-                                            toGb18030(user).constData(),
-                                            toGb18030(password).constData(), kLoginWaitMs);
-    if (result >= 0 && m_private) {
-        m_parts->printAhead->start(m_firstOrganizationPrintBytes, m_private->organizationNotices());
-    }
+    const int result = loginToServer(loginArguments(server, port, user, password));
+    takeLoginResult(result, *m_parts->printAhead, m_private, m_firstOrganizationPrintBytes);
     return result;
+}
+
+// The SDK waits for the login's steps (25 s at most) on a worker. False, and nothing sent, while
+// a login runs; loginAnswered brings the result, after a success started the print ahead.
+bool CClient::startLogin(const QString& server, const QString& port, const QString& user,
+                         const QString& password) {
+    const auto job = [login = loginArguments(server, port, user, password)] {
+        return loginToServer(login);
+    };
+    const auto done = [this](int result) {
+        takeLoginResult(result, *m_parts->printAhead, m_private, m_firstOrganizationPrintBytes);
+        emit loginAnswered(result);
+    };
+    return CServerCalls::run(this, kLoginCall, job, done) == CServerCalls::Start::Started;
 }
 
 void CClient::takeTreeRows() {

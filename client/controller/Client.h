@@ -61,7 +61,9 @@ public:
     // False while a held device's online state is not known again since the link was lost.
     bool deviceStatusKnown(const QString& deviceId) const;
 
-    // P_Client_LoginServer; the SDK's result unchanged. Starts the organisation's print ahead.
+    // P_Client_LoginServer on a worker (CServerCalls), one at a time; login() blocks: tests only.
+    bool startLogin(const QString& server, const QString& port, const QString& user,
+                    const QString& password);
     int login(const QString& server, const QString& port, const QString& user,
               const QString& password);
 
@@ -198,6 +200,7 @@ public:
     int modifyPassword(QString oldPassword, QString newPassword);
 
 signals:
+    void loginAnswered(int result);  // startLogin's: 0 or more logged in, else the SDK's refusal
     void savePreview(bool);
     void restorePreview(bool);
     void videoException(HWND, QString);

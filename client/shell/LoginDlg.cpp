@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include <utility>
+
 #include "client/controller/Client.h"
 #include "client/controller/ResultTexts.h"
 #include "client/foundation/EmbeddedBuild.h"
@@ -69,6 +71,7 @@ void CLoginDlg::initConnections() {
     connect(ui->cancelBtn, &QToolButton::clicked, this, &CLoginDlg::onCancelClicked);
     connect(ui->saveCB, &QCheckBox::stateChanged, this, &CLoginDlg::onSaveCBClicked);
     connect(ui->autoCB, &QCheckBox::stateChanged, this, &CLoginDlg::onAutoLoginClicked);
+    connect(CClient::instance(), &CClient::loginAnswered, this, &CLoginDlg::onAnswered);
 }
 
 void CLoginDlg::initText() {
@@ -111,7 +114,10 @@ void CLoginDlg::warn(const char* key) {
     showPromptBox(this, QLatin1String(key));
 }
 
-int CLoginDlg::login(QString server, QString port, QString user, QString password) {
+bool CLoginDlg::startLogin(QString server, QString port, QString user, QString password) {
+    if (working()) {
+        return false;  // one login at a time: its answer is on the way
+    }
     const struct {
         const QString& text;
         const char* key;
@@ -122,39 +128,74 @@ int CLoginDlg::login(QString server, QString port, QString user, QString passwor
     for (const auto& field : fields) {
         if (field.text.isEmpty()) {
             warn(field.key);
-            return -1;
+            return false;
         }
     }
-    const int result = CClient::instance()->login(server, port, user, password);
-    if (result < 0) {
-        warn(refusalKey(result));
-        return result;
+    if (!CClient::instance()->startLogin(server, port, user, password)) {
+        return false;
     }
-    if (!rememberLogin(user, password)) {
+    m_login = SentLogin{server, port, user, password};
+    showWorking(true);
+    return true;
+}
+
+void CLoginDlg::onAnswered(int result) {
+    if (!m_login) {
+        return;  // a login this dialog did not start
+    }
+    const SentLogin login = *std::exchange(m_login, std::nullopt);
+    showWorking(false);
+    if (result < 0) {
+        m_closeOnLogin = false;
+        warn(refusalKey(result));
+    } else if (!rememberLogin(login)) {
         warn("Tip.Password not remembered");
     }
-    return result;
+    emit loginAnswered(result);
+    // Embedded, the dialog stays open and the embedding window takes over on logined().
+    if (result >= 0 && std::exchange(m_closeOnLogin, false)) {
+        if (isEmbeddedBuild()) {
+            emit logined();
+        } else {
+            accept();
+        }
+    }
+}
+
+void CLoginDlg::showWorking(bool working) {
+    ui->loginBtn->setEnabled(!working);
+    if (working) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void CLoginDlg::reject() {
+    if (!working()) {
+        QDialog::reject();
+    }
 }
 
 // After a successful login. The password is kept (enciphered) only while "save password" is
 // ticked and it can be read back; otherwise no password stays in the file. Only what differs from
 // the file is written: an automatic login that changes nothing leaves the file alone, so the
 // start does not wait for the disk.
-bool CLoginDlg::rememberLogin(const QString& user, const QString& password) {
+bool CLoginDlg::rememberLogin(const SentLogin& login) {
     CIniSettings ini(configFile());
     const auto keep = [&ini](const QLatin1String& key, const QVariant& value) {
         if (!ini.contains(key) || ini.value(key).toString() != value.toString()) {
             ini.setValue(key, value);
         }
     };
-    keep(kUserKey, user);
+    keep(kUserKey, login.user);
     keep(kCheckKey, ui->saveCB->isChecked());
     keep(kAutoKey, ui->autoCB->isChecked());
-    keep(kServerKey, ui->servaddrLE->text());
-    keep(kPortKey, ui->portLE->text());
+    keep(kServerKey, login.server);
+    keep(kPortKey, login.port);
     QByteArray stored;
     const bool enciphered =
-        ui->saveCB->isChecked() && encryptPassword(password, stored) == PasswordResult::Ok;
+        ui->saveCB->isChecked() && encryptPassword(login.password, stored) == PasswordResult::Ok;
     if (enciphered) {
         keep(kPasswordKey, QString::fromLatin1(stored));
     } else if (ini.contains(kPasswordKey)) {
@@ -164,18 +205,11 @@ bool CLoginDlg::rememberLogin(const QString& user, const QString& password) {
 }
 
 void CLoginDlg::onLoginClicked() {
-    setCursor(Qt::WaitCursor);
-    const int result = login(ui->servaddrLE->text(), ui->portLE->text(), ui->usernameLE->text(),
-                             ui->passwordLE->text());
-    // Embedded, the dialog stays open and the embedding window takes over on logined().
-    if (result >= 0) {
-        if (isEmbeddedBuild()) {
-            emit logined();
-        } else {
-            accept();
-        }
+    // The answer closes the dialog (onAnswered) when the login succeeded.
+    if (startLogin(ui->servaddrLE->text(), ui->portLE->text(), ui->usernameLE->text(),
+                   ui->passwordLE->text())) {
+        m_closeOnLogin = true;
     }
-    setCursor(Qt::ArrowCursor);
 }
 
 void CLoginDlg::onCancelClicked() {

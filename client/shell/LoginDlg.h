@@ -1,13 +1,17 @@
 #pragma once
 // The frameless login dialog: server, port, user and password, the save-password and
 // auto-login boxes and the login button. It checks that no field is empty, logs in through the
-// controller (which blocks for up to the SDK's time-out), shows a refusal as a warning, and
-// remembers the fields in "Login_Info" of Config.ini after a successful login. main also calls
-// its login routine for the automatic login at start. GUI thread.
+// controller off the GUI thread (CClient::startLogin), shows a refusal as a warning, and
+// remembers the fields in "Login_Info" of Config.ini after a successful login. While the login
+// runs the dialog shows a busy pointer, its login button is off and neither Cancel nor Escape
+// closes it: the SDK answers within its own bound. main also starts its login routine for the
+// automatic login at start. GUI thread.
 
 #include <QDialog>
 #include <QPoint>
 #include <QString>
+
+#include <optional>
 
 namespace Ui {
 class LoginDlg;
@@ -20,10 +24,14 @@ public:
     explicit CLoginDlg(QWidget* parent = nullptr);
     ~CLoginDlg() override;
 
-    // -1 for an empty field (checked in the order server, port, user, password), else the
-    // controller's login result: 0 or more logged in, a negative SDK code refused. Every
-    // refusal has been shown as a warning when it returns.
-    int login(QString server, QString port, QString user, QString password);
+    // The login routine: checks the fields in the order server, port, user, password (a warning
+    // for the first empty one) and starts the login. Its answer comes as loginAnswered. False
+    // when nothing was started: an empty field, or a login running.
+    bool startLogin(QString server, QString port, QString user, QString password);
+    // Whether the login this dialog started runs.
+    bool working() const { return m_login.has_value(); }
+    // Closes the dialog, unless a login runs.
+    void reject() override;
 
     // The UI text key of the warning for a refused login's code.
     static const char* refusalKey(int code);
@@ -32,6 +40,9 @@ signals:
     // The embedded build's successful login from the button: the dialog stays open (and has no
     // cancel button); the embedding window takes over. The desktop dialog accepts instead.
     void logined();
+    // The answer of the login startLogin started: 0 or more logged in, after the fields were
+    // remembered; a negative SDK code refused, after it was shown as a warning.
+    void loginAnswered(int result);
 
 public slots:
     void onLoginClicked();
@@ -46,9 +57,19 @@ private:
     void initConnections();
     void initText();
     void loadSavedLogin();
+    // The fields a login was started with: what is remembered when it succeeds, whatever was
+    // typed meanwhile.
+    struct SentLogin {
+        QString server, port, user, password;
+    };
+
     void warn(const char* key);
     // False when the settings could not be written, or the password to be kept not enciphered.
-    bool rememberLogin(const QString& user, const QString& password);
+    bool rememberLogin(const SentLogin& login);
+    void onAnswered(int result);
+    void showWorking(bool working);
 
     Ui::LoginDlg* ui;
+    std::optional<SentLogin> m_login;  // the login this dialog started, while it runs
+    bool m_closeOnLogin = false;       // started by the login button: a success closes
 };

@@ -28,6 +28,7 @@
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/TickGaps.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ protected:
                                 if (person) {
                                     person(*m_dialog);
                                 }
+                                // A login the person started is answered before it closes.
+                                sendral::test::QtWaitUntil([&] { return !m_dialog->working(); });
                                 if (dialog.isVisible()) {
                                     dialog.reject();
                                 }
@@ -112,6 +115,29 @@ TEST_F(AutoLoginTest, TheRememberedLoginSkipsTheDialogAndTheLivePageShowsTheOrga
     }
     EXPECT_TRUE(top.join(' ').contains(QStringLiteral("North"))) << top.join(' ').toStdString();
     EXPECT_TRUE(top.join(' ').contains(QStringLiteral("South"))) << top.join(' ').toStdString();
+}
+
+// The CMS answering the login 300 ms late: the GUI thread serves its events while the automatic
+// login waits, no dialog shows, and the main window then shows the organisation.
+TEST_F(AutoLoginTest, ALateAnswerNeverHoldsTheGuiThread) {
+    constexpr int kLateMs = 300;
+    remember(enciphered(QStringLiteral("admin")));
+    const size_t before = logins();
+    m_platform->Cms().DelayAnswers(CYQOP_cuLogin, kLateMs);
+    bool loggedIn = false;
+    long longest = 0;
+    {
+        sendral::test::TickGaps gaps;
+        loggedIn = start();
+        longest = gaps.longestAsleepMs();
+    }
+    ASSERT_TRUE(loggedIn);
+    EXPECT_LT(longest, kLateMs - 50);
+    EXPECT_EQ(m_dialogRuns, 0);
+    EXPECT_EQ(logins(), before + 1);
+    EXPECT_TRUE(m_boxes.isEmpty());
+    QAbstractItemModel* model = openMainWindow()->monitorPanel()->deviceTree()->treeView()->model();
+    EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return model->rowCount() > 0; }));
 }
 
 TEST_F(AutoLoginTest, APasswordThatDoesNotDecipherOpensTheDialog) {

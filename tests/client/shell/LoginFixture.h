@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
@@ -81,7 +82,29 @@ protected:
         type(form()->usernameLE, user);
         type(form()->passwordLE, password);
     }
-    void pressEnter() { QTest::keyClick(form()->passwordLE, Qt::Key_Return); }
+    // Waits, as a person does for the busy pointer to go, until the login started has answered.
+    bool answered() {
+        return sendral::test::QtWaitUntil([&] { return !m_dialog->working(); });
+    }
+    void pressEnter() {
+        QTest::keyClick(form()->passwordLE, Qt::Key_Return);
+        EXPECT_TRUE(answered());
+    }
+    void clickLogin() {
+        QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+        EXPECT_TRUE(answered());
+    }
+    // The dialog's login routine with these fields, and its answer; -1 when nothing started.
+    int answerOf(const QString& server, const QString& port, const QString& user,
+                 const QString& password) {
+        QSignalSpy answers(m_dialog.get(), &CLoginDlg::loginAnswered);
+        if (!m_dialog->startLogin(server, port, user, password)) {
+            return -1;
+        }
+        return sendral::test::QtWaitUntil([&] { return answers.count() > 0; })
+                   ? answers.at(0).at(0).toInt()
+                   : -1;
+    }
     // A click on the box's indicator, as a person ticks it.
     static void clickBox(QCheckBox* box) {
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));

@@ -1,5 +1,5 @@
 // The login dialog through the real SDK against the simulated platform, driven as a person
-// drives it.
+// drives it; a login answered late holds not the GUI thread.
 #include <sys/stat.h>
 
 #include <QSignalSpy>
@@ -9,6 +9,8 @@
 #include "client/controller/settings/LocalSettings.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/shell/LoginFixture.h"
+#include "tests/support/TickGaps.h"
+#include "tools/platform-sim/server/SimServer.h"
 
 namespace {
 
@@ -131,8 +133,8 @@ TEST_P(LoginRefusalsTest, ShowTheirTextAndKeepTheDialogOpen) {
     CLoginDlg* dialog = openDialog();
     typeAll(QStringLiteral("127.0.0.1"), usedPort, QLatin1String(r.user),
             QLatin1String(r.password));
-    EXPECT_EQ(dialog->login(form()->servaddrLE->text(), form()->portLE->text(),
-                            form()->usernameLE->text(), form()->passwordLE->text()),
+    EXPECT_EQ(answerOf(form()->servaddrLE->text(), form()->portLE->text(),
+                       form()->usernameLE->text(), form()->passwordLE->text()),
               r.code);
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
@@ -147,7 +149,7 @@ TEST_P(LoginRefusalsTest, ShowTheirTextAndKeepTheDialogOpen) {
     if (r.cmsStatus) {
         m_platform->Cms().RefuseNextLogin(r.cmsStatus);
     }
-    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    clickLogin();
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].text, text(r.key));
     EXPECT_TRUE(dialog->isVisible());
@@ -248,7 +250,7 @@ TEST_F(LoginDialogTest, ARememberedPortOutsideTheRangeIsRefused) {
     CLoginDlg* dialog = openDialog();
     type(form()->passwordLE, QStringLiteral("admin"));
     const size_t before = logins();
-    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    clickLogin();
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].text, text("Tip.Can't connect the server,check the ip address and port!"));
     EXPECT_TRUE(dialog->isVisible());
@@ -346,6 +348,53 @@ TEST_F(LoginDialogTest, OnlyTheTopBandDragsTheDialog) {
     }
 }
 
+// The CMS answering the login 300 ms late: the GUI thread is not held while the login waits;
+// the dialog shows that it works, a second press sends nothing and neither Cancel nor Escape
+// closes it before the answer; the fields remembered are those sent, whatever was typed
+// meanwhile.
+TEST_F(LoginDialogTest, ALoginAnsweredLateNeverHoldsTheGuiThreadAndIsSentOnce) {
+    constexpr int kLateMs = 300;
+    CLoginDlg* dialog = openDialog();
+    typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
+    const size_t before = logins();
+    m_platform->Cms().DelayAnswers(CYQOP_cuLogin, kLateMs);
+    sendral::test::TickGaps gaps;
+    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    ASSERT_TRUE(dialog->working()) << "the click returned before the answer";
+    EXPECT_FALSE(form()->loginBtn->isEnabled());
+    EXPECT_EQ(dialog->cursor().shape(), Qt::BusyCursor);
+    dialog->onLoginClicked();  // as a second press would
+    QTest::mouseClick(form()->cancelBtn, Qt::LeftButton);
+    QTest::keyClick(form()->usernameLE, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    type(form()->usernameLE, QStringLiteral("typed"));
+    ASSERT_TRUE(answered());
+    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
+    EXPECT_EQ(logins(), before + 1);
+    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(config("Login_Info/UserName").toString(), QStringLiteral("admin"));
+}
+
+// The dialog destroyed (its embedding window gone) while the login waits: its late answer reaches
+// no dialog, shows nothing and writes nothing; the controller has logged in.
+TEST_F(LoginDialogTest, ADialogGoneBeforeTheAnswerGetsNone) {
+    CLoginDlg* dialog = openDialog();
+    typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
+    m_platform->Cms().DelayAnswers(CYQOP_cuLogin, CSimServer::kHoldForever);
+    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    ASSERT_TRUE(dialog->working());
+    m_dialog.reset();
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuLogin);
+    QSignalSpy answers(m_client, &CClient::loginAnswered);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return answers.count() == 1; }));
+    EXPECT_GE(answers.at(0).at(0).toInt(), 0);
+    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(configPath()));
+}
+
 TEST_F(LoginDialogTest, CancelRejects) {
     CLoginDlg* dialog = openDialog();
     QTest::mouseClick(form()->cancelBtn, Qt::LeftButton);
@@ -385,14 +434,14 @@ TEST_P(LoginVariantTest, ALoginClosesOrReportsTheDialog) {
 
     // A refusal reports nothing either way.
     typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("wrong"));
-    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    clickLogin();
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(logined.count(), 0);
     EXPECT_TRUE(dialog->isVisible());
 
     const size_t before = logins();
     type(form()->passwordLE, QStringLiteral("admin"));
-    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    clickLogin();
     EXPECT_EQ(logins(), before + 1);
     EXPECT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(logined.count(), v.logined);
