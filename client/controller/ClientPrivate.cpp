@@ -153,10 +153,13 @@ void CClientPrivate::onPlaybackProgress(int handle, int percent) {
     QMutexLocker state(m_client->playback()->stateLock());
     QMutexLocker list(m_client->playback()->downloads()->lock());
     const PlaybackProgressSubject subject = m_client->playback()->progressSubject(handle);
-    // A play not attached yet may be one whose start still waits for its answer.
-    if (subject.record == PlaybackProgressSubject::Record::None &&
-        m_client->playback()->keepEarlyEnd(handle, percent)) {
-        return;
+    // A play not attached yet may be one whose start still waits for its answer: a playback's
+    // or a download's (both keep it; the answer that brings the play id tells it).
+    if (subject.record == PlaybackProgressSubject::Record::None) {
+        const bool playbackKept = m_client->playback()->keepEarlyEnd(handle, percent);
+        if (m_client->playback()->downloads()->keepEarlyEnd(handle, percent) || playbackKept) {
+            return;
+        }
     }
     const PlaybackProgressNotices notices = playbackProgressNotices(subject, percent);
     if (notices.progress) {
@@ -417,6 +420,7 @@ void CClientPrivate::onVideoException(int kind, QString channelId) {
 }
 
 void CClientPrivate::onPlayBackClosed(int handle) {
+    m_client->playback()->downloads()->downloadClosed(handle);
     m_client->playback()->restartClosedPlayback(handle);
 }
 

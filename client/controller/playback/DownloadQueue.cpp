@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <iterator>
+
 #include "client/controller/ClientLog.h"
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/devices/DeviceMaker.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
@@ -76,7 +79,10 @@ namespace {
 
 constexpr int kStartFailed = -1000;
 constexpr int kDownloading = 1;
+constexpr int kStarting = 2;
 constexpr int kEnded = 3;
+// The kind of the queue's server calls: one start at a time.
+constexpr char kStartCall[] = "download start";
 
 QString errorTextOf(int code) {
     return CErrorMessager::instance()->errorText(code);
@@ -175,7 +181,7 @@ void CDownloadQueue::runDownloadQueue() {
     failStalledDownload();
     const QList<int> numbers = q.items.keys();
     for (int number : numbers) {
-        if (q.downloading) {
+        if (q.downloading || isStarting()) {
             return;
         }
         DownloadItem* item = q.items.value(number);
@@ -197,33 +203,119 @@ void CDownloadQueue::runDownloadQueue() {
             file = item->partialFile;
             QDir().mkpath(QFileInfo(file).absolutePath());
         }
-        const int result = file.isEmpty() ? kStartFailed : m_start(*item, file);
-        if (result < 1) {
-            if (item->forWindow) {
-                emit pictureFailed(item->window, kStartFailed);
-                removeDownloadRecord(item);
-            } else {
-                // Refused for good (device offline, server lost, a path the SDK cannot take):
-                // the item ends here and the next one gets its turn.
-                failDownload(*item, result, errorTextOf(result));
-            }
+        if (file.isEmpty()) {
+            startFailed(*item, kStartFailed);
             continue;
         }
-        q.downloading = true;
-        m_lastProgressMs = m_clock();
-        item->playId = result;
-        item->state = kDownloading;
-        auto* record = new PlaybackFileList;
-        record->kind = 3;
-        record->state = 3;
-        CPlayWndManager::instance()->addDownloadHandle(result, item->channelId, record);
-        q.currentPlayId = result;
-        q.currentNumber = item->number;
-        if (item->forWindow) {
-            q.picturePlayId = result;
-        } else {
-            onDownLoadChanged();
+        startInBackground(*item, file);
+    }
+}
+
+bool CDownloadQueue::startsOn(const QString& channelId) const {
+    const DownloadItem* item = startingItem();
+    return item && item->channelId == channelId;
+}
+
+void CDownloadQueue::startInBackground(DownloadItem& item, const QString& file) {
+    // A download stopped into the same file had its stop asked before this start: the SDK runs
+    // that stop first, and the file is this download's from then on.
+    for (auto it = m_stoppedFiles.begin(); it != m_stoppedFiles.end();) {
+        it = it.value() == item.partialFile ? m_stoppedFiles.erase(it) : std::next(it);
+    }
+    item.state = kStarting;
+    m_startingNumber = item.number;
+    const int number = item.number;
+    const QString partialFile = item.partialFile;
+    CServerCalls::run(
+        this, kStartCall, m_start(item, file),
+        [this, number, partialFile](int result) { startAnswered(number, partialFile, result); });
+}
+
+void CDownloadQueue::startAnswered(int number, const QString& partialFile, int result) {
+    DownloadQueueState& q = m_state;
+    QMutexLocker lock(&m_lock);
+    m_startingNumber = 0;
+    const bool endedEarly = result >= 1 && m_earlyEnds.contains(result);
+    const int earlyEnd = m_earlyEnds.value(result);
+    m_earlyEnds.clear();
+    DownloadItem* item = q.items.value(number);
+    if (!item || item->state != kStarting || m_closing) {
+        // Removed (or the program closes) while it started: what it opened stops, its file goes.
+        if (result >= 1) {
+            const int stopped = P_Client_StopDownloadByTime(result, 1);
+            if (stopped < 0) {
+                writeClientLog(QStringLiteral("the download %1 of a removed item could not be "
+                                              "stopped, code %2")
+                                   .arg(result)
+                                   .arg(stopped));
+            }
         }
+        if (!item) {
+            m_removedStartFile.clear();
+            removeStoppedFile(result, partialFile);
+        }
+        return;
+    }
+    if (result < 1) {
+        startFailed(*item, result);
+        return;
+    }
+    q.downloading = true;
+    m_lastProgressMs = m_clock();
+    item->playId = result;
+    item->state = kDownloading;
+    auto* record = new PlaybackFileList;
+    record->kind = 3;
+    record->state = 3;
+    CPlayWndManager::instance()->addDownloadHandle(result, item->channelId, record);
+    q.currentPlayId = result;
+    q.currentNumber = item->number;
+    if (item->forWindow) {
+        q.picturePlayId = result;
+    } else {
+        onDownLoadChanged();
+    }
+    if (endedEarly) {
+        endDownload(result, earlyEnd);
+    }
+}
+
+void CDownloadQueue::removeStoppedFile(int playId, const QString& partialFile) {
+    if (partialFile.isEmpty()) {
+        return;
+    }
+    QFile::remove(partialFile);
+    if (playId >= 1) {
+        m_stoppedFiles.insert(playId, partialFile);
+    }
+}
+
+void CDownloadQueue::downloadClosed(int playId) {
+    QMutexLocker lock(&m_lock);
+    const QString partialFile = m_stoppedFiles.take(playId);
+    if (!partialFile.isEmpty()) {
+        QFile::remove(partialFile);
+    }
+}
+
+bool CDownloadQueue::keepEarlyEnd(int playId, int percent) {
+    QMutexLocker lock(&m_lock);
+    if (!isStarting()) {
+        return false;
+    }
+    // As a list item's progress: 100 or more ends the download, a negative value fails it.
+    if ((percent >= 100 || percent < 0) && !m_earlyEnds.contains(playId)) {
+        m_earlyEnds.insert(playId, percent < 0 ? percent : 0);
+    }
+    return true;
+}
+
+void CDownloadQueue::startFailed(DownloadItem& item, int result) {
+    if (item.forWindow) {
+        emit pictureFailed(item.window, kStartFailed);
+        removeDownloadRecord(&item);
+    } else {
+        failDownload(item, result, errorTextOf(result));
     }
 }
 
@@ -246,6 +338,10 @@ void CDownloadQueue::endDownload(int playId, int code) {
         }
     }
     if (!item) {
+        // The end of a download whose start's answer has not attached it yet: told then.
+        if (isStarting() && !m_earlyEnds.contains(playId)) {
+            m_earlyEnds.insert(playId, code);
+        }
         return;
     }
     CPlayWndManager::instance()->removePlaybackMap(playId);
@@ -286,6 +382,7 @@ bool CDownloadQueue::failStalledDownload() {
                        .arg(kStalledDownloadMs));
     // The stop takes the download out of the registry and frees the queue.
     m_stop(item->channelId);
+    removeStoppedFile(item->playId, item->partialFile);
     q.downloading = false;
     CPlayWndManager::instance()->removePlaybackMap(item->playId);
     if (item->forWindow) {
@@ -367,9 +464,10 @@ bool CDownloadQueue::removeDownloadItem(const QModelIndex& index, int rowOffset)
     if (item->state == kDownloading) {
         m_stop(item->channelId);
         q.downloading = false;
-        if (!item->partialFile.isEmpty()) {
-            QFile::remove(item->partialFile);
-        }
+        removeStoppedFile(item->playId, item->partialFile);
+    } else if (item->state == kStarting) {
+        // Its start's answer stops what it opened and removes the file (startAnswered).
+        m_removedStartFile = item->partialFile;
     }
     return removeDownloadRecord(item);
 }
@@ -421,6 +519,14 @@ void CDownloadQueue::removeUnfinishedFiles() {
             QFile::remove(item->partialFile);
             item->partialFile.clear();
         }
+    }
+    for (const QString& partialFile : qAsConst(m_stoppedFiles)) {
+        QFile::remove(partialFile);
+    }
+    m_stoppedFiles.clear();
+    if (!m_removedStartFile.isEmpty()) {
+        QFile::remove(m_removedStartFile);
+        m_removedStartFile.clear();
     }
 }
 

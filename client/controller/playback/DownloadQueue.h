@@ -3,6 +3,7 @@
 // download.
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPair>
@@ -32,7 +33,7 @@ struct DownloadItem {
     bool forWindow = false;  // fetched for `window`
     HWND window = nullptr;
     QString text;   // given with the request; a picture's tag is in it
-    int state = 0;  // 0 waiting, 1 downloading, 3 ended
+    int state = 0;  // 0 waiting, 1 downloading, 2 starting, 3 ended
     // A list download writes to `partialFile` and gets `file` (or a free name beside it) only
     // when it finished; both empty for a window's picture.
     QString file;
@@ -82,14 +83,18 @@ QString partialFileOf(const QString& file);
 // records fetched for playback windows, one at a time, with their progress in a table. Owned by
 // CClient, which forwards its download methods here and hands it the SDK's start and the stop
 // of a channel's download. GUI thread, under its list lock (taken after the controller's
-// playback state lock wherever both are held).
+// playback state lock wherever both are held). A start waits for the server off the GUI thread
+// (CServerCalls, the queue the receiver): no other item starts meanwhile, and an item removed
+// (or a program closing) meanwhile has what its start opened stopped.
 class CDownloadQueue : public QObject {
     Q_OBJECT
 
 public:
-    // Starts the SDK's download of the item into the file: the play id, or the SDK's negative
-    // code.
-    using StartDownload = std::function<int(const DownloadItem& item, const QString& file)>;
+    // Makes the SDK's start of the item's download into the file, on the GUI thread; the start
+    // it returns runs on a worker and reads only what it holds: the play id, or the SDK's
+    // negative code.
+    using StartDownload =
+        std::function<std::function<int()>(const DownloadItem& item, const QString& file)>;
     // Stops what runs on the channel (a download whose row the operator deleted).
     using StopChannel = std::function<void(const QString& channelId)>;
     // Milliseconds of a monotonic clock.
@@ -107,11 +112,26 @@ public:
     // for the window. Picture records widen the range by 2 s on each side, in place.
     void downloadRecord(const QString& channelId, QPair<QDateTime, QDateTime>* range, int source,
                         int recordType, HWND window, const QString& text);
-    // Starts the first waiting item unless a download runs (the controller's 500 ms worker).
+    // Starts the first waiting item unless a download runs or starts (the controller's 500 ms
+    // worker).
     void runDownloadQueue();
+    // A download's start waits for its answer (on the channel).
+    bool isStarting() const { return m_startingNumber != 0; }
+    bool startsOn(const QString& channelId) const;
+    // The item whose start waits for its answer, or null.
+    const DownloadItem* startingItem() const { return m_state.items.value(m_startingNumber); }
     // The SDK has ended the download of that play id (code < 0: it failed). Nothing when no
     // item downloads under it.
     void endDownload(int playId, int code);
+    // A progress call (percent as the SDK's callback gives it) of a play that no item holds yet:
+    // while a start waits, an end among them (100 or more, or a failure) is kept and told once
+    // the start's answer attaches that play. False when no start waits (nothing is kept).
+    bool keepEarlyEnd(int playId, int percent);
+    // The SDK has run the stop of that play: the partial file of a download stopped there goes
+    // again (its writer may have opened it after the stop was asked, before it ran).
+    void downloadClosed(int playId);
+    // Stopped downloads whose stop the SDK has not told run yet.
+    int stopsUnconfirmed() const { return m_stoppedFiles.size(); }
     // The running download was stopped: the next waiting item may start.
     void downloadStopped();
     // The page's delete of a table row (its row minus rowOffset); false when there is no item.
@@ -122,7 +142,7 @@ public:
     // no other starts.
     void stopForClose();
     // After the SDK's clear-up, when nothing writes to them any more: the files of downloads
-    // that did not finish are removed.
+    // that did not finish are removed, those of downloads stopped or removed too.
     void removeUnfinishedFiles();
     // List downloads that wait or run (not the pictures fetched for windows).
     int unfinishedCount();
@@ -151,6 +171,16 @@ private:
     // The running download that reported no progress for kStalledDownloadMs is stopped and
     // fails, saying so; false when none stalled.
     bool failStalledDownload();
+    // Starts the item's download into the file off the GUI thread; its answer comes to
+    // startAnswered.
+    void startInBackground(DownloadItem& item, const QString& file);
+    void startAnswered(int number, const QString& partialFile, int result);
+    // A start refused for good (device offline, server lost, a path the SDK cannot take): the
+    // item ends here, told, and the next one gets its turn.
+    void startFailed(DownloadItem& item, int result);
+    // The partial file of a download stopped under the play id goes now, and again once the SDK
+    // has run the stop (downloadClosed) or has ended (removeUnfinishedFiles).
+    void removeStoppedFile(int playId, const QString& partialFile);
 
     const LocalSettings& m_settings;
     StartDownload m_start;
@@ -160,4 +190,13 @@ private:
     bool m_closing = false;  // stopForClose was called: nothing starts any more
     Clock m_clock;
     qint64 m_lastProgressMs = 0;  // on m_clock: the running download's start or last progress
+    int m_startingNumber = 0;     // the item whose start waits for its answer; 0: none
+    // The ends reported for play ids no start has attached yet: play id -> code.
+    QHash<int, int> m_earlyEnds;
+    // The partial files of stopped downloads whose stop the SDK has not run yet: play id ->
+    // file. A stop is only asked: the SDK's writer may still open the file before it runs it.
+    QHash<int, QString> m_stoppedFiles;
+    // The partial file of the item removed while its start waits: the download that start
+    // opens is stopped when its answer comes, or ended by the SDK's clear-up at close.
+    QString m_removedStartFile;
 };

@@ -72,11 +72,16 @@ CPlayback::CPlayback(QObject* parent, PlaybackContext context)
     m_search = new CRecordSearch(settings, this);
     m_download = new CDownloadQueue(
         settings,
-        [this](const DownloadItem& item, const QString& file) {
-            return startDownloadByTime(toGb18030(item.channelId).constData(),
-                                       QFile::encodeName(file).constData(), item.source,
-                                       item.recordType, item.begin, item.end,
-                                       toGb18030(item.text).constData());
+        [this](const DownloadItem& item, const QString& file) -> std::function<int()> {
+            // Filled here: the worker reads no settings of the GUI thread.
+            P_Client_DownloadTimeParam request =
+                downloadRequest(toGb18030(item.channelId).constData(), item.source, item.recordType,
+                                item.begin, item.end);
+            const QByteArray path = QFile::encodeName(file);
+            const QByteArray text = toGb18030(item.text);
+            return [request, path, text]() mutable {
+                return P_Client_DownLoadByTime(&request, path.constData(), text.constData());
+            };
         },
         [this](const QString& channelId) { stopPlayback(channelId, false, 1); }, this);
     m_recordCheck.setInterval(CWindowFiles::kSplitCheckMs);
@@ -125,6 +130,13 @@ int CPlayback::startPlaybackByTime(HWND window, const char* channelId, int sourc
 int CPlayback::startDownloadByTime(const char* channelId, const char* file, int source,
                                    int recordType, P_Client_TIME begin, P_Client_TIME end,
                                    const char* text) {
+    P_Client_DownloadTimeParam request = downloadRequest(channelId, source, recordType, begin, end);
+    return P_Client_DownLoadByTime(&request, file, text);
+}
+
+P_Client_DownloadTimeParam CPlayback::downloadRequest(const char* channelId, int source,
+                                                      int recordType, P_Client_TIME begin,
+                                                      P_Client_TIME end) const {
     P_Client_DownloadTimeParam request{};
     if (channelId) {
         std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
@@ -137,7 +149,7 @@ int CPlayback::startDownloadByTime(const char* channelId, const char* file, int 
     request.callback = m_context.progress;
     request.processorWord = 0;
     request.user = m_context.progressUser();
-    return P_Client_DownLoadByTime(&request, file, text);
+    return request;
 }
 
 void CPlayback::emitClearTimes(int windowIndex) {
@@ -148,10 +160,11 @@ void CPlayback::emitClearTimes(int windowIndex) {
 // (a download, or something unknown).
 bool CPlayback::freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly) {
     const int playId = channelPlayId(channelId);
-    if (playId == 0) {
+    if (playId == 0 && !m_download->startsOn(channelId)) {
         return true;
     }
-    const int kind = playKind(playId);
+    // A download that starts holds the channel as one that runs.
+    const int kind = playId == 0 ? codeOf(PlayKind::Download) : playKind(playId);
     if (kind == codeOf(PlayKind::ByFile) || kind == codeOf(PlayKind::ByTime)) {
         qCDebug(lcClient) << "playback ing!";
         stopPlayback(channelId, false, 1);

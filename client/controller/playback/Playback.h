@@ -168,6 +168,9 @@ private:
     bool freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly);
     void attachPlayback(CPlayWndInfo* info, const QString& channelId, int playId, int source,
                         int recordType);
+    // The SDK's request of a download by time (the user word: the context's progressUser).
+    P_Client_DownloadTimeParam downloadRequest(const char* channelId, int source, int recordType,
+                                               P_Client_TIME begin, P_Client_TIME end) const;
     // The SDK's request of a by-time playback (the user word: the context's progressUser).
     P_Client_PlaybackTimeParam playbackRequest(HWND window, const char* channelId, int source,
                                                int recordType, P_Client_TIME begin,
