@@ -7,6 +7,9 @@
 
 #include "client/foundation/GuiThread.h"
 
+#include <mutex>
+#include <thread>
+
 namespace {
 
 // One for each application object: a test program that makes a second one gets a new hub.
@@ -64,10 +67,17 @@ CServerCalls::Start CServerCallHub::start(QObject* receiver, const char* kind,
     call.receiver = receiver;
     call.kind = kind;
     call.deliver = std::move(deliver);
-    call.worker = std::thread([this, id, work = std::move(work)] {
+    {
+        std::lock_guard<std::mutex> lock(m_finishedLock);
+        ++m_workers;
+    }
+    // Detached: the GUI thread never waits for a worker's end (endAll waits for its last act).
+    std::thread([this, id, work = std::move(work)]() mutable {
         work();
+        // What the job held goes here, on the worker, before the call counts as finished.
+        work = nullptr;
         finished(id);
-    });
+    }).detach();
     return CServerCalls::Start::Started;
 }
 
@@ -87,9 +97,14 @@ void CServerCallHub::finished(uint64_t id) {
         std::lock_guard<std::mutex> lock(m_finishedLock);
         m_finished.push_back(id);
     }
-    // The hub outlives every worker (its destructor joins them), so the post is safe here.
+    // The hub outlives every worker's last act (its destructor waits for them), so the post is
+    // safe here.
     QMetaObject::invokeMethod(
         this, [this] { deliverFinished(); }, Qt::QueuedConnection);
+    std::lock_guard<std::mutex> lock(m_finishedLock);
+    --m_workers;
+    // Notified under the lock: endAll, and the hub with it, may end as soon as it is released.
+    m_workersDone.notify_all();
 }
 
 void CServerCallHub::deliverFinished() {
@@ -105,8 +120,6 @@ void CServerCallHub::deliverFinished() {
         }
         Call call = std::move(it->second);
         m_calls.erase(it);
-        // The worker has reported its last act; it only returns from here on.
-        call.worker.join();
         // A done may open a nested event loop that delivers the next ids: each call is out of
         // the book before its done runs, so none is delivered twice.
         if (call.receiver) {
@@ -116,13 +129,13 @@ void CServerCallHub::deliverFinished() {
 }
 
 void CServerCallHub::endAll() {
+    // Destroyed last, after the lock is released: the answers go here, on the GUI thread, with
+    // the calls.
     std::map<uint64_t, Call> calls;
     calls.swap(m_calls);
-    for (auto& entry : calls) {
-        entry.second.worker.join();
-    }
-    // Their finished reports find no call any more; the answers are destroyed here, on the GUI
-    // thread, with the calls.
-    std::lock_guard<std::mutex> lock(m_finishedLock);
+    std::unique_lock<std::mutex> lock(m_finishedLock);
+    // Every worker's job has returned and its report is made; their reports find no call any
+    // more.
+    m_workersDone.wait(lock, [this] { return m_workers == 0; });
     m_finished.clear();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -34,6 +34,8 @@
 // Lifetimes:
 // - A receiver destroyed before its answer came never receives it: done is dropped unrun (the
 //   job still runs to its end, bounded by the SDK's own waits, and its result is destroyed).
+// - The GUI thread never waits for a worker to end, but in endAll(): a worker runs detached and
+//   is counted until its last act that touches the hub (the report that its job returned).
 // - endAll() (the controller's clear-up, before the SDK ends) waits for every running job;
 //   no done of a call started before it runs afterwards.
 // Kinds:
@@ -80,13 +82,13 @@ private:
         QPointer<QObject> receiver;
         std::string kind;
         std::function<void()> deliver;
-        std::thread worker;
     };
 
     explicit CServerCallHub(QObject* parent);
-    // Worker thread: the job of call `id` has returned.
+    // Worker thread: the job of call `id` has returned (and what it held is destroyed); the
+    // worker's last act on the hub.
     void finished(uint64_t id);
-    // GUI thread: joins the finished workers and delivers their answers.
+    // GUI thread: delivers the answers of the finished calls.
     void deliverFinished();
 
     std::map<uint64_t, Call> m_calls;  // GUI thread: the calls still running or undelivered
@@ -94,6 +96,8 @@ private:
 
     std::mutex m_finishedLock;  // hands the finished ids (and the results before them) over
     std::vector<uint64_t> m_finished;
+    int m_workers = 0;  // under m_finishedLock: workers that have not made their last act yet
+    std::condition_variable m_workersDone;  // m_workers fell to 0
 };
 
 template <typename Job, typename Done>

@@ -33,6 +33,24 @@ struct Gate {
     }
 };
 
+// What a worker's thread holds until it ends (its thread-local objects, destroyed after the job
+// has returned): its end waits at the gate, and says whether the gate opened in time.
+struct ThreadEnd {
+    struct State {
+        std::shared_ptr<Gate> gate;
+        std::atomic<bool> openedInTime{false};
+        std::atomic<bool> ended{false};
+    };
+    std::shared_ptr<State> state;
+    ~ThreadEnd() {
+        if (state) {
+            state->openedInTime =
+                sendral::test::WaitUntil([this] { return state->gate->open.load(); });
+            state->ended = true;
+        }
+    }
+};
+
 class ServerCallsTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -70,6 +88,28 @@ TEST_F(ServerCallsTest, JobRunsOnAWorkerAndItsAnswerComesQueuedToTheGuiThread) {
     EXPECT_EQ(doneThread, QThread::currentThreadId());
     EXPECT_FALSE(CServerCalls::isRunning(&receiver, kKind));
     EXPECT_EQ(CServerCalls::runningCount(), 0);
+}
+
+// The GUI thread does not wait for a worker's end: the answer comes while the worker's thread
+// still ends (here held until that answer has come).
+TEST_F(ServerCallsTest, TheAnswerComesWithoutWaitingForTheWorkersEnd) {
+    QObject receiver;
+    auto end = std::make_shared<ThreadEnd::State>();
+    end->gate = m_gate;
+    bool delivered = false;
+    CServerCalls::run(
+        &receiver, kKind,
+        [end] {
+            thread_local ThreadEnd held;
+            held.state = end;
+        },
+        [&] {
+            delivered = true;
+            end->gate->open = true;
+        });
+    ASSERT_TRUE(QtWaitUntil([&] { return delivered; }));
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return end->ended.load(); }));
+    EXPECT_TRUE(end->openedInTime) << "the answer waited for the worker's end";
 }
 
 TEST_F(ServerCallsTest, OneCallOfAKindRunsForAReceiverAndItsDoneMayStartTheNext) {
