@@ -1,11 +1,13 @@
 // The GUI thread against a slow platform, on the offscreen platform through the real SDK and the
 // simulated platform: how long a 10-ms timer on the GUI thread waits at most between two ticks
 //   BM_MapLoadsFences/<ms>: while the live page's map loads 50 fences from its first load on;
-//   BM_AlarmPageApplies/<ms>: from a click on the alarm page's Apply with one document changed
-//     until the page says it was saved;
+//   BM_AlarmPageApplies/<ms>: from a click on the alarm page's Apply with the global document
+//     changed until the page says it was saved (the server holds the saved text: a row whose
+//     save did not happen fails);
 // with the CMS answering every request <ms> late. The rows of 0 ms are the baseline of the same
 // run (what the page's own work costs); the goal for the rows of 300 ms is a longest gap of at
 // most 100 ms: a GUI thread that waited for the server would show a gap of at least the delay.
+// The closing lines give each row's longest gap beside its baseline.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +33,8 @@
 #include "client/live/MonitorPanel.h"
 #include "client/map/FenceList.h"
 #include "client/map/MapView.h"
+#include "common/xml/AlarmGlobal.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/support/TempFolder.h"
 #include "tools/platform-sim/app/SimPlatform.h"
 
@@ -36,6 +42,13 @@ namespace {
 
 constexpr int kFences = 50;
 constexpr qint64 kLimitMs = 120000;
+constexpr char kGlobalBlock[] = "1-global.xml";
+
+// The longest gap of each row (name, delay), for the closing lines.
+std::map<std::pair<std::string, int64_t>, qint64>& longestGaps() {
+    static std::map<std::pair<std::string, int64_t>, qint64> gaps;
+    return gaps;
+}
 
 // The longest gap between two ticks of a 10-ms timer on the GUI thread while it lives.
 class TickGaps {
@@ -90,14 +103,24 @@ public:
             m_platform.Cms().DelayAnswers(CSimServer::kEveryOperation, ms, -1);
         }
     }
+    // The block's text as the CMS holds it, and the saves it was asked for.
+    std::string block(const std::string& name) { return m_platform.Cms().DataBlock(name); }
+    size_t saves() { return m_platform.Cms().Log().Count(CYQOP_cuSaveData); }
 
 private:
     static SimPlatformOptions options() {
         SimPlatformOptions options;
         options.configureCms = [](SimCmsConfig& config) {
-            config.dataBlocks["1-global.xml"] =
-                "<AlarmGlobal><Other><VideoStay value=\"30\" /><AlarmStay value=\"60\" />"
-                "<CoverPrevious value=\"0\" /></Other></AlarmGlobal>";
+            // Whole: a document read only in part is never saved.
+            config.dataBlocks[kGlobalBlock] =
+                "<AlarmGlobal><Notice><MotionDetect sound=\"1\" view=\"1\" file=\"\" />"
+                "<VideoLost sound=\"0\" view=\"1\" file=\"\" /><VAnalyze sound=\"0\" "
+                "view=\"0\" file=\"\" /><ExternalAlarm sound=\"0\" view=\"1\" file=\"\" />"
+                "<VideoShelter sound=\"0\" view=\"1\" file=\"\" /></Notice><Other><VideoStay "
+                "value=\"30\" /><AlarmStay value=\"60\" /><CoverPrevious value=\"0\" /></Other>"
+                "<AlarmPeriod><Period begintime=\"08:00\" endtime=\"18:00\" schemeId=\"0\" />"
+                "<Period begintime=\"20:00\" endtime=\"06:00\" schemeId=\"0\" /></AlarmPeriod>"
+                "</AlarmGlobal>";
             config.dataBlocks["1-enable.xml"] = "<AlarmEnable />";
             config.dataBlocks["1-link.xml"] = "<AlarmLink />";
         };
@@ -137,6 +160,7 @@ void BM_MapLoadsFences(benchmark::State& state) {
         longest = std::max(longest, gaps->longestMs());
     }
     state.counters["longest_gap_ms"] = double(longest);
+    longestGaps()[{"map loads 50 fences", state.range(0)}] = longest;
 }
 BENCHMARK(BM_MapLoadsFences)
     ->Arg(0)
@@ -169,8 +193,12 @@ void BM_AlarmPageApplies(benchmark::State& state) {
     }
     platform.answerLate(int(state.range(0)));
     qint64 longest = 0;
+    int videoStay = client->documents()->alarmGlobal()->GetVideoStay();
     for (auto _ : state) {
         const int before = boxes;
+        const size_t savesBefore = platform.saves();
+        // A value the server does not hold yet: the save carries a change of its own.
+        client->documents()->alarmGlobal()->SetVideoStay(++videoStay);
         client->documents()->setAlarmEdited(AlarmBlock::Global, true);
         TickGaps gaps;
         page.applyButton()->click();
@@ -179,8 +207,16 @@ void BM_AlarmPageApplies(benchmark::State& state) {
             break;
         }
         longest = std::max(longest, gaps.longestMs());
+        XMLAlarmGlobalParser held;
+        if (platform.saves() != savesBefore + 1 ||
+            held.Parse(platform.block(kGlobalBlock).c_str()) != 0 ||
+            held.GetVideoStay() != videoStay) {
+            state.SkipWithError("the server does not hold the saved document");
+            break;
+        }
     }
     state.counters["longest_gap_ms"] = double(longest);
+    longestGaps()[{"alarm page applies", state.range(0)}] = longest;
     setModalBoxPresenter(previous);
 }
 BENCHMARK(BM_AlarmPageApplies)
@@ -202,6 +238,18 @@ int main(int argc, char** argv) {
     CInitLanguage::instance()->init(QString::fromStdString(home.Path()), resourceFolder());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // Each delayed row beside its baseline (the same row with prompt answers).
+    for (const auto& [row, longest] : longestGaps()) {
+        if (row.second == 0) {
+            continue;
+        }
+        const auto baseline = longestGaps().find({row.first, 0});
+        std::printf(
+            "goal: %s, answers %lld ms late: longest gap at most 100 ms: %lld ms "
+            "(baseline %s ms)\n",
+            row.first.c_str(), static_cast<long long>(row.second), static_cast<long long>(longest),
+            baseline == longestGaps().end() ? "not run" : std::to_string(baseline->second).c_str());
+    }
     CClient::release();
     CInitLanguage::release();
     return 0;
