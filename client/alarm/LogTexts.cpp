@@ -3,7 +3,7 @@
 #include "client/alarm/LogTexts.h"
 
 #include "client/controller/Client.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/LogInfo.h"
 #include "sdk/include/Sendral.h"

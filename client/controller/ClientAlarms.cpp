@@ -3,7 +3,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Named objects through which the pages find each other without holding pointers.
+// Named objects: the walls, which the controller's wall access hands to the pages.
 
 #include <QObject>
 #include <QString>
@@ -7,8 +7,9 @@
 class IWallWindows;
 class IWindowNotices;
 
-// The process-wide registry of named objects, through which pages find each other without
-// holding pointers (the video walls: "DisplayBox", "MonitorWnd", ...). An object destroyed while
+// The process-wide registry of named objects: the video walls ("DisplayBox", "MonitorWnd", ...),
+// which only client/controller/windows/WallAccess.cpp looks up and hands to the pages that use
+// them, and the main window and its tab bar, which tests find by name. An object destroyed while
 // registered reads as null. GUI thread.
 
 // Stores the pair, replacing an older object of that name; nothing for an empty name or a null

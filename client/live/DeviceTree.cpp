@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/EmbeddedBuild.h"

@@ -15,7 +15,7 @@
 
 #include "client/alarm/NoticeBar.h"
 #include "client/controller/Client.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"

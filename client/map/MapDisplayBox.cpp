@@ -10,7 +10,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndInfo.h"

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "client/controller/Client.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"

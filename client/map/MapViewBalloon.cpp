@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "client/controller/Client.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/foundation/InitLanguage.h"

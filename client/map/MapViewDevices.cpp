@@ -1,5 +1,5 @@
 // The map view and the device model: the markers of devices that leave the organisation.
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/map/MapOSDWidget.h"
 #include "client/map/MapView.h"

@@ -124,6 +124,11 @@ faults=(
   "check_function_lengths.sh|embed/picturemaps/LongMap.cpp|// Long.\n\n$(function_of 61)"
   "check_function_lengths.sh|browser/LongControl.cpp|// Long.\n\n$(function_of 61)"
   "check_function_lengths.sh|tools/platform-sim/cms/BigCms.cpp|// Big.\n$(lines 601 'int a;')"
+  "check_function_lengths.sh|tools/platform-sim/cms/LongCms.cpp|// Long.\n\n$(function_of 61)"
+  "check_function_lengths.sh|sdk/core/bus/BigRoute.cpp|// Big.\n$(lines 601 'int a;')"
+  "check_function_lengths.sh|platform/players/BigPort.cpp|// Big.\n$(lines 601 'int a;')"
+  "check_function_lengths.sh|embed/picturemaps/BigMap.cpp|// Big.\n$(lines 601 'int a;')"
+  "check_function_lengths.sh|browser/BigControl.cpp|// Big.\n$(lines 601 'int a;')"
 )
 bad=$work/bad
 cp -r "$good" "$bad"

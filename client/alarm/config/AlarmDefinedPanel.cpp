@@ -8,7 +8,7 @@
 
 #include "client/alarm/config/AlarmDefinedUnits.h"
 #include "client/alarm/config/AlarmLinkPanel.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
 
 CAlarmDefineDrawer::CAlarmDefineDrawer(QWidget* linkEditor, QWidget* parent)

@@ -10,7 +10,7 @@
 #include <QWheelEvent>
 
 #include "client/alarm/config/AlarmConfigRules.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/PlainToolTip.h"

@@ -12,8 +12,9 @@
 
 #include "client/alarm/config/AlarmConfigRules.h"
 #include "client/controller/Client.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"

@@ -27,7 +27,7 @@
 // play handles, video parameters and states, and their rows where they were: an unchanged row is
 // not taken out of its tree (so the views keep it expanded, selected and filtered), a changed
 // one is updated in place.
-// The program-wide lookups below read the model constructed last. GUI thread only.
+// The program-wide look-ups of DeviceLookups.h read the model constructed last. GUI thread only.
 class CDeviceManager : public QObject, public CDepartment {
     Q_OBJECT
 

@@ -14,7 +14,7 @@
 
 #include "client/controller/SdkTime.h"
 #include "client/controller/calls/ServerCalls.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/gps/FenceReads.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/foundation/EmbeddedBuild.h"

@@ -12,7 +12,7 @@
 
 #include "client/controller/ClientCodes.h"
 #include "client/controller/ResultTexts.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/controller/windows/WindowFiles.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "client/controller/ClientLog.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/Trace.h"

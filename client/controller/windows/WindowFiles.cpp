@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "client/controller/ResultTexts.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceMaker.h"
-#include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPen>
 
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/foundation/ItemModelDrag.h"
 #include "client/foundation/PlainToolTip.h"
 #include "client/services/tour/DecoderPreProgram.h"

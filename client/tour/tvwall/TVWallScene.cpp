@@ -5,7 +5,7 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QMimeData>
 
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/services/tour/DecoderPreProgram.h"
 #include "client/tour/tvwall/DecoderItem.h"
 

@@ -8,7 +8,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/wall/RenderFrame.h"
 #include "client/widgets/DialogFrame.h"

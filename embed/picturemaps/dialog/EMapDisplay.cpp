@@ -10,8 +10,9 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/live/CruiseCfgDlg.h"

@@ -18,7 +18,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientLog.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"

@@ -9,7 +9,7 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/foundation/ItemRoles.h"
 #include "embed/picturemaps/view/MapDocument.h"
 

@@ -11,7 +11,7 @@
 #include <QTime>
 #include <QWheelEvent>
 
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/ItemModelDrag.h"
 #include "client/foundation/WireText.h"

@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
 #include "client/foundation/InitLanguage.h"
 #include "embed/picturemaps/view/MapDocument.h"
 

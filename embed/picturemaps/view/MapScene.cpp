@@ -12,7 +12,8 @@
 
 #include <cstring>
 
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/foundation/WireText.h"
 #include "embed/picturemaps/PicFileDownload.h"
 #include "embed/picturemaps/view/EMapView.h"
