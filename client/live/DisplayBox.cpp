@@ -15,7 +15,8 @@
 #include "client/alarm/LogInfoDlg.h"
 #include "client/alarm/NoticeBar.h"
 #include "client/controller/Client.h"
-#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceLookups.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
@@ -191,10 +192,6 @@ CDisplayBox::~CDisplayBox() {
 
 CPTZExtendPanel* CDisplayBox::extendPanel() {
     return lastExtendPanel();
-}
-
-CDisplayBox* CDisplayBox::current() {
-    return lastBox();
 }
 
 void CDisplayBox::showWindowNotice(void* window, const QString& text) {

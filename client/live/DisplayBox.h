@@ -59,9 +59,6 @@ public:
     // The extension panel of the box made last (null when that box is gone). The panel lives in
     // the shared PTZ panel; its box deletes it.
     static CPTZExtendPanel* extendPanel();
-    // The box made last (null when that box is gone): the live page's, whose wall the window
-    // layout file saves and restores.
-    static CDisplayBox* current();
     // The windows the record of that window saved when it came to fill its page.
     QList<SavedWindow> savedWindows(HWND window) const { return m_saved.value(window); }
 

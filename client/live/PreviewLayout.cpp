@@ -5,6 +5,7 @@
 #include "client/controller/settings/LocalSettings.h"
 
 #include <QFile>
+#include <QPointer>
 
 #include "client/controller/Client.h"
 #include "client/controller/windows/PlayWndManager.h"
@@ -12,22 +13,11 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/PreviewFile.h"
-#include "client/map/MapDisplayBox.h"
 #include "client/wall/VideoWnd.h"
 
 static_assert(kPreviewMaxPages == CDisplayBox::kMaxWindows, "a page per window at most");
 
 namespace {
-
-CVideoWnd* liveWall() {
-    CDisplayBox* display = CDisplayBox::current();
-    return display ? display->wall() : nullptr;
-}
-
-CVideoWnd* mapWall() {
-    CMapDisplayBox* box = CMapDisplayBox::existing();
-    return box ? box->wall() : nullptr;
-}
 
 PreviewWindow windowOf(const CPlayWndInfo& record, int index, CVideoWnd* map, int defaultFluency) {
     PreviewWindow w;
@@ -66,18 +56,23 @@ QString CPreviewLayout::defaultPath() {
     return CInitLanguage::instance()->appPath() + QStringLiteral("/preview.xml");
 }
 
-CPreviewLayout::CPreviewLayout(const QString& path) : m_path(path) {}
+CPreviewLayout::CPreviewLayout(PreviewWalls walls, const QString& path)
+    : m_walls(walls), m_path(path) {}
 
-bool CPreviewLayout::hasLiveWall() {
+CVideoWnd* CPreviewLayout::liveWall() const {
+    return m_walls.display ? m_walls.display->wall() : nullptr;
+}
+
+bool CPreviewLayout::hasLiveWall() const {
     return liveWall() != nullptr;
 }
 
-bool CPreviewLayout::collect(PreviewLayout* layout) {
+bool CPreviewLayout::collect(PreviewLayout* layout) const {
     CVideoWnd* live = liveWall();
     if (!live) {
         return false;
     }
-    CVideoWnd* map = mapWall();
+    CVideoWnd* map = m_walls.map;
     CPlayWndManager* registry = CPlayWndManager::instance();
     PreviewLayout out;
     for (int page = 0; page < live->GetPageCount(); ++page) {
@@ -124,12 +119,13 @@ bool CPreviewLayout::restore(bool force) const {
     return true;
 }
 
-void CPreviewLayout::apply(const PreviewLayout& layout, bool openChannels) {
+void CPreviewLayout::apply(const PreviewLayout& layout, bool openChannels) const {
     CVideoWnd* live = liveWall();
     if (!live) {
         return;
     }
-    CVideoWnd* map = mapWall();
+    const QPointer<CDisplayBox> display = m_walls.display;
+    CVideoWnd* map = m_walls.map;
     CPlayWndManager* registry = CPlayWndManager::instance();
     CClient* client = CClient::instance();
     // Pages are added in order; the first one the wall cannot take (its windows do not fit, or
@@ -170,7 +166,8 @@ void CPreviewLayout::apply(const PreviewLayout& layout, bool openChannels) {
     if (layout.plan) {
         client->onMonitorPlan(layout.planName);
     }
-    if (CDisplayBox* display = CDisplayBox::current()) {
+    // The reopened channels and the plan were only asked for; the box is there still.
+    if (display) {
         display->onActiveWnd(registry->activeWindow);
     }
 }

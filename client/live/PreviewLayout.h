@@ -1,23 +1,32 @@
 #pragma once
 // Keeps the live wall's layout across program starts and server re-logins in the window
-// layout file "preview.xml": save() writes what the live wall (the wall of the display box
-// made last, CDisplayBox::current()) and the play-window registry hold; restore() gives the wall
+// layout file "preview.xml": save() writes what the live wall (the wall of the display box it is
+// handed) and the play-window registry hold; restore() gives the wall
 // its pages and window counts back, the windows their colours and play modes, reopens the saved
 // channels when asked to, restarts the tour plan that ran and lets the display box follow the
-// active window again. The map box's wall is used where the map box exists. Both
-// do nothing without a live wall. The main window calls them; they need nothing of it.
-// GUI thread only.
+// active window again. The map box's wall is used where it is handed one. Both do nothing
+// without a live wall. The main window calls them with its live page's box; they need nothing
+// else of it. GUI thread only.
 
 #include <QString>
 
+class CDisplayBox;
+class CVideoWnd;
 struct PreviewLayout;
+
+// The walls a layout is saved from and applied to: the live page's display box (null when the
+// page has none) and the map's video box wall (null without one).
+struct PreviewWalls {
+    CDisplayBox* display = nullptr;
+    CVideoWnd* map = nullptr;
+};
 
 class CPreviewLayout {
 public:
     // The file in the application folder.
     static QString defaultPath();
 
-    explicit CPreviewLayout(const QString& path = defaultPath());
+    explicit CPreviewLayout(PreviewWalls walls, const QString& path = defaultPath());
 
     // Replaces the file as a whole through the one writer (a failed write leaves the previous
     // file); false without a live wall or when the file could not be written.
@@ -27,14 +36,17 @@ public:
     bool restore(bool force) const;
 
     // Whether there is a live wall to save or restore.
-    static bool hasLiveWall();
+    bool hasLiveWall() const;
     // What save() writes: false without a live wall.
-    static bool collect(PreviewLayout* layout);
+    bool collect(PreviewLayout* layout) const;
     // What restore() does with what it read; openChannels as the force/ResumeLastTask choice.
-    static void apply(const PreviewLayout& layout, bool openChannels);
+    void apply(const PreviewLayout& layout, bool openChannels) const;
 
     QString path() const { return m_path; }
 
 private:
+    CVideoWnd* liveWall() const;
+
+    PreviewWalls m_walls;
     QString m_path;
 };

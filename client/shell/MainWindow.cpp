@@ -35,6 +35,7 @@
 #include "client/live/DisplayBox.h"
 #include "client/live/MonitorPanel.h"
 #include "client/live/PreviewLayout.h"
+#include "client/map/MapDisplayBox.h"
 #include "client/playback/page/PlayBackPanel.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/shell/MainTabBar.h"
@@ -341,8 +342,8 @@ void CMainWindow::SavePreview(bool reLogin) {
     if (!reLogin && client && client->cmsLink() != CClient::CmsLink::Up) {
         return;
     }
-    const CPreviewLayout layout;
-    if (layout.save() || !CPreviewLayout::hasLiveWall()) {
+    const CPreviewLayout layout(previewWalls());
+    if (layout.save() || !layout.hasLiveWall()) {
         return;
     }
     if (reLogin) {
@@ -353,7 +354,17 @@ void CMainWindow::SavePreview(bool reLogin) {
 }
 
 void CMainWindow::restorePreview(bool reLogin) {
-    CPreviewLayout().restore(reLogin);
+    CPreviewLayout(previewWalls()).restore(reLogin);
+}
+
+// The live page's box as it is now (the page may have been made again since the last call) and
+// the map's video box where one exists.
+PreviewWalls CMainWindow::previewWalls() const {
+    PreviewWalls walls;
+    walls.display = m_monitorPanel ? m_monitorPanel->displayBox() : nullptr;
+    CMapDisplayBox* box = CMapDisplayBox::existing();
+    walls.map = box ? box->wall() : nullptr;
+    return walls;
 }
 
 void CMainWindow::onCmsServerStatus(int) {

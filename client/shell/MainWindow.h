@@ -24,6 +24,8 @@ class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
+struct PreviewWalls;
+
 class CMainWindow : public QFrame, public IPanelHost {
     Q_OBJECT
 
@@ -93,6 +95,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    PreviewWalls previewWalls() const;
     // Asks before downloads that wait or run are dropped by a quit; true to go on.
     bool quitDropsNoDownloads();
     void buildTopBar();

@@ -21,6 +21,8 @@ namespace {
 class PreviewLayoutE2eTest : public LivePageTest {
 protected:
     QString path() const { return m_dir.path() + QStringLiteral("/preview.xml"); }
+    // The layout of the page as it is now: restart() makes the page again.
+    CPreviewLayout layout() const { return CPreviewLayout({box(), nullptr}, path()); }
     QByteArray fileText() const {
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -76,8 +78,7 @@ protected:
 // forced restore (the re-login's) reopens them.
 TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
     playTwoPages();
-    CPreviewLayout layout(path());
-    ASSERT_TRUE(layout.save());
+    ASSERT_TRUE(layout().save());
     const QByteArray text = fileText();
     EXPECT_TRUE(text.contains("<monitor Page=\"2\" WndCount=\"4,9\" bProj=\"0\" ProjName=\"\">"))
         << text.data();
@@ -94,7 +95,7 @@ TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
     m_client->localSettings()->resumeLastTask = true;
     restart();
     ASSERT_EQ(pageCounts(), (QList<int>{4}));
-    ASSERT_TRUE(layout.restore(false));
+    ASSERT_TRUE(layout().restore(false));
     EXPECT_EQ(pageCounts(), (QList<int>{4, 9}));
     EXPECT_EQ(CPlayWndManager::instance()->planWindowCount, 4);
     ASSERT_TRUE(waitVideo(0));
@@ -110,11 +111,11 @@ TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
     EXPECT_EQ(playing(9), (QStringList{"car-1-1", "", "", "", "", "", "van-1-1", "", ""}));
 
     // Saved again on this quit; the next start without ResumeLastTask opens nothing.
-    ASSERT_TRUE(layout.save());
+    ASSERT_TRUE(layout().save());
     m_client->localSettings()->resumeLastTask = false;
     restart();
     const size_t videos = m_platform->Cms().VideoSessions().size();
-    ASSERT_TRUE(layout.restore(false));
+    ASSERT_TRUE(layout().restore(false));
     EXPECT_EQ(pageCounts(), (QList<int>{4, 9}));
     EXPECT_EQ(colours(0), (QList<int>{1, 80, 70, 60, 50}));
     EXPECT_EQ(colours(2), (QList<int>{1, 20, 30, 40, 120}));
@@ -124,7 +125,7 @@ TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
     EXPECT_EQ(m_platform->Cms().VideoSessions().size(), videos);
 
     // The re-login's forced restore reopens them.
-    ASSERT_TRUE(layout.restore(true));
+    ASSERT_TRUE(layout().restore(true));
     EXPECT_TRUE(waitPlaying({"car-1-1", "", "", "", "", "", "van-1-1"}));
     wall()->SetCurrentPage(1);
     EXPECT_TRUE(waitVideo(6));
@@ -159,7 +160,6 @@ TEST_F(PreviewLayoutE2eTest, AFileOfManyPagesRestoresOnlyWhatFits) {
         {"a file past the limit", repeat("1", 70000), 70000, false, QList<int>{4}},
     };
     openPage();
-    CPreviewLayout layout(path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         restart();
@@ -170,7 +170,7 @@ TEST_F(PreviewLayoutE2eTest, AFileOfManyPagesRestoresOnlyWhatFits) {
                    QByteArray::number(c.pages) + "\" WndCount=\"" + c.counts +
                    "\" bProj=\"0\" ProjName=\"\" /></preview>\n");
         file.close();
-        EXPECT_EQ(layout.restore(false), c.read);
+        EXPECT_EQ(layout().restore(false), c.read);
         EXPECT_EQ(pageCounts(), c.restored);
     }
 }
@@ -178,8 +178,7 @@ TEST_F(PreviewLayoutE2eTest, AFileOfManyPagesRestoresOnlyWhatFits) {
 // A save on a disk that fills keeps the layout saved before, whole, and says it failed.
 TEST_F(PreviewLayoutE2eTest, ALayoutThatCannotBeWrittenKeepsTheOldFile) {
     openPage();
-    CPreviewLayout layout(path());
-    ASSERT_TRUE(layout.save());
+    ASSERT_TRUE(layout().save());
     const QByteArray before = fileText();
     wall()->SetShowWndNum(9, 0, true);
     m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
@@ -187,10 +186,10 @@ TEST_F(PreviewLayoutE2eTest, ALayoutThatCannotBeWrittenKeepsTheOldFile) {
     {
         sendral::test::FileSizeLimit full(before.size() + 16);
         ASSERT_TRUE(full.Valid());
-        EXPECT_FALSE(layout.save());
+        EXPECT_FALSE(layout().save());
     }
     EXPECT_EQ(fileText(), before);
-    ASSERT_TRUE(layout.save());
+    ASSERT_TRUE(layout().save());
     EXPECT_TRUE(fileText().contains("ChannelID=\"car-1-1\"")) << fileText().data();
 }
 
@@ -201,10 +200,9 @@ TEST_F(PreviewLayoutE2eTest, WaitingWindowsAtACmsDropPlayAgainAfterTheRelogin) {
     // Neither loop ends by itself while the test runs.
     constexpr int kHourMs = 3600 * 1000;
     CPlayWndManager::instance()->intervals = PlayWindowIntervals{kHourMs, kHourMs};
-    CPreviewLayout layout(path());
-    QObject::connect(m_client, &CClient::savePreview, m_page.get(), [&](bool) { layout.save(); });
+    QObject::connect(m_client, &CClient::savePreview, m_page.get(), [&](bool) { layout().save(); });
     QObject::connect(m_client, &CClient::restorePreview, m_page.get(),
-                     [&](bool force) { layout.restore(force); });
+                     [&](bool force) { layout().restore(force); });
     wall()->SetShowWndNum(9, 0, true);
     m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
     m_client->onOpenVideo(window(5), QStringLiteral("car-1-2"), 2, 1, QString());
@@ -238,10 +236,9 @@ TEST_F(PreviewLayoutE2eTest, WaitingWindowsAtACmsDropPlayAgainAfterTheRelogin) {
 // reopens the channels (connected as the main window connects them).
 TEST_F(PreviewLayoutE2eTest, ACmsDropSavesAndTheReloginRestoresAndReopens) {
     openPage();
-    CPreviewLayout layout(path());
-    QObject::connect(m_client, &CClient::savePreview, m_page.get(), [&](bool) { layout.save(); });
+    QObject::connect(m_client, &CClient::savePreview, m_page.get(), [&](bool) { layout().save(); });
     QObject::connect(m_client, &CClient::restorePreview, m_page.get(),
-                     [&](bool force) { layout.restore(force); });
+                     [&](bool force) { layout().restore(force); });
     wall()->SetShowWndNum(9, 0, true);
     m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
     m_client->onOpenVideo(window(5), QStringLiteral("car-1-2"), 1, 1, QString());

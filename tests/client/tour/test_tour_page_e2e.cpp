@@ -168,9 +168,11 @@ TEST_F(TourRunE2eTest, ATourRunningAloneRunsAgainWhenTheCmsLinkIsBack) {
     openPage();
     m_client->reloadMonitorScheme();
     // The main window's part in the loss and the return.
-    QObject::connect(m_client, &CClient::savePreview, box(), [] { CPreviewLayout().save(); });
+    const PreviewWalls walls{box(), nullptr};
+    QObject::connect(m_client, &CClient::savePreview, box(),
+                     [walls] { CPreviewLayout(walls).save(); });
     QObject::connect(m_client, &CClient::restorePreview, box(),
-                     [] { CPreviewLayout().restore(true); });
+                     [walls] { CPreviewLayout(walls).restore(true); });
     planAction(QStringLiteral("four"))->trigger();
     ASSERT_TRUE(waitPlaying({"van-1-1", "car-1-1", "", ""}));
 
