@@ -5,7 +5,8 @@
 
 // A stack of pages whose least and preferred sizes are those of the page shown, not the largest
 // of every page ever added: a wide configuration page widens the window while it shows and lets
-// it narrow again once another page is shown.
+// it narrow again once another page is shown. A page that sets its own least width (or height)
+// is held to that instead of its layout's: the window keeps the operator's size and squeezes it.
 class CPageStack : public QStackedLayout {
 public:
     explicit CPageStack(QWidget* parent) : QStackedLayout(parent) {}

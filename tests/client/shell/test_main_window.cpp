@@ -674,6 +674,8 @@ TEST_F(MainWindowTest, TabsNeverWidenTheWindowAndEveryTabCanBeReached) {
         QTest::mouseClick(bar->tab(id)->tabButton(), Qt::LeftButton);
         EXPECT_EQ(w->currentTab(), id);
         EXPECT_TRUE(whole(id)) << id;
+        w->layout()->activate();
+        EXPECT_EQ(w->width(), narrow) << "the page of tab " << id << " fits the operator's width";
     }
     EXPECT_FALSE(bar->forwardButton()->isEnabled()) << "at the row's end";
 
