@@ -70,9 +70,9 @@ P_Client_QueryRecordParam RecordQueryOf(const Request& request) {
     return ask;
 }
 
-// The record a play by time starts from, whatever order the server listed them in: of those
-// covering `start` (calendar seconds) the earliest; when none does, the earliest of all. Null for
-// an empty list.
+// The record a play or download by time starts from, whatever order the server listed them in: of
+// those covering `start` (calendar seconds) the earliest; when none does, the earliest of all. Null
+// for an empty list.
 const P_Client_RecordFileInfo* StartRecord(const std::vector<P_Client_RecordFileInfo>& files,
                                            int64_t start);
 

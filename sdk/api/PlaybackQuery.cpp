@@ -1,6 +1,7 @@
 // Record queries through the playback handler, the record-type mapping, the download estimate
 // and the download by time that rests on a query.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -54,12 +55,16 @@ std::vector<P_Client_RecordFileInfo> TakeQueryFiles(CDataStore& store, int32_t q
     return found;
 }
 
+// The found files in start order, whatever order the platform listed them in.
 std::vector<EstimateFile> EstimateFilesOf(const std::vector<P_Client_RecordFileInfo>& found) {
     std::vector<EstimateFile> files;
     for (const P_Client_RecordFileInfo& f : found) {
         files.push_back(
             {LocalSeconds(f.start), LocalSeconds(f.end), static_cast<uint32_t>(f.sizeKb)});
     }
+    std::stable_sort(files.begin(), files.end(), [](const EstimateFile& a, const EstimateFile& b) {
+        return a.start < b.start;
+    });
     return files;
 }
 
@@ -256,11 +261,13 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
     byFile.callback = request.callback;
     byFile.processorWord = request.processorWord;
     byFile.user = request.user;
-    if (request.recordType >= 5 && request.recordType <= 9) {
-        return DownLoadByFile(core, byFile, path, found.front());
-    }
     const int64_t start = LocalSeconds(request.start);
     const int64_t end = LocalSeconds(request.end);
+    // The platform lists its files in storage order: start from the one holding the start.
+    const P_Client_RecordFileInfo& first = *StartRecord(found, start);
+    if (request.recordType >= 5 && request.recordType <= 9) {
+        return DownLoadByFile(core, byFile, path, first);
+    }
     const uint32_t estimate = EstimateDownloadKb(EstimateFilesOf(found), start, end);
     const int32_t n = CSDKContext::Instance().NextSeq();
     LogicMsgBody body;
@@ -270,7 +277,7 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
     download.SetLocalPath(path);
     if (request.source == 0) {
         FilePlaybackRecord record;
-        DownloadFileRecord(core, &record, byFile, found.front());
+        DownloadFileRecord(core, &record, byFile, first);
         record.playNumber = n;
         record.files[0].sizeKb = estimate;
         record.start = start;

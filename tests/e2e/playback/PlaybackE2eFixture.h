@@ -174,6 +174,20 @@ protected:
         return files;
     }
 
+    // A download of the channel over the range, its progress logged.
+    P_Client_DownloadTimeParam TimeDownload(int source, int64_t from, int64_t to,
+                                            int recordType = 0) {
+        P_Client_DownloadTimeParam request{};
+        std::strcpy(request.channelId, "a1-1-1");
+        request.source = source;
+        request.recordType = recordType;
+        request.start = Local(from);
+        request.end = Local(to);
+        request.callback = &ProgressLog::Callback;
+        request.user = &m_progress;
+        return request;
+    }
+
     int PlayFiles(HWND window, const std::vector<P_Client_RecordFileInfo>& files) {
         std::vector<const P_Client_RecordFileInfo*> list;
         for (const P_Client_RecordFileInfo& f : files) {

@@ -36,16 +36,6 @@ protected:
         request.user = &m_progress;
         return request;
     }
-    P_Client_DownloadTimeParam TimeDownload(int source, int64_t from, int64_t to) {
-        P_Client_DownloadTimeParam request{};
-        std::strcpy(request.channelId, "a1-1-1");
-        request.source = source;
-        request.start = Local(from);
-        request.end = Local(to);
-        request.callback = &ProgressLog::Callback;
-        request.user = &m_progress;
-        return request;
-    }
     // The progress values rise and end at 100.
     void ExpectRisingTo100(int id) {
         const std::vector<int> values = m_progress.Values(id);

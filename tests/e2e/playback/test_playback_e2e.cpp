@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "sdk/media/playback/PlaybackSession.h"
 #include "tests/e2e/playback/PlaybackE2eFixture.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
 using livewindow::Window;
@@ -216,32 +218,73 @@ TEST_F(PlaybackTest, PlayByTimeStartsAtTheAskedTime) {
     EXPECT_EQ(plays[1].begin, static_cast<uint32_t>(kT0 + 2));
 }
 
-// The CMS lists its files in storage order, the later file first.
+// The CMS lists its files in storage order, the later file first, in either storage.
 class PlaybackLaterListedFirstTest : public PlaybackTest {
 protected:
     void Configure(SimCmsConfig& config) override {
         PlaybackTest::Configure(config);
         std::swap(config.recordings[0], config.recordings[1]);
+        config.recordings.insert(config.recordings.begin() + 2,
+                                 {"a1-1$0", 2, kT0 + 4, kT0 + 6, "e.ps", 1, m_media.Url("/rec/b")});
         config.recordsInStorageOrder = true;
     }
 };
 
-// By time from centre storage starts with the file that holds the asked start, not the one the
-// server listed first: the red seconds of "a.ps" show first.
-TEST_F(PlaybackLaterListedFirstTest, PlayByTimeOpensTheFileHoldingTheStart) {
+// By time, to play or to download, starts with the file that holds the asked start, not the one
+// the server listed first: "a.ps" (its red seconds show first) or the device's "d.ps".
+TEST_F(PlaybackLaterListedFirstTest, PlayOrDownloadByTimeTakesTheFileHoldingTheStart) {
+    ASSERT_STREQ(Query(kT0, kT0 + 6).at(0).fileName, "b.ps");
+    ASSERT_STREQ(Query(kT0, kT0 + 6, 1).at(0).fileName, "e.ps");
+    const sendral::test::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
     Window window(206);
-    const std::vector<P_Client_RecordFileInfo> listed = Query(kT0, kT0 + 6);
-    ASSERT_EQ(listed.size(), 2u);
-    ASSERT_STREQ(listed[0].fileName, "b.ps");
-    const P_Client_PlaybackTimeParam request = TimeRequest(window.handle, 0, kT0, kT0 + 6);
-    const int id = P_Client_PlaybackByTime(&request, &ProgressLog::Callback, &m_progress);
-    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
-    ASSERT_TRUE(window.Until(IsRed));
-    EXPECT_EQ(FirstPicture(window.sink, 0, IsRed), 0);
-    const std::vector<SimCmsPlayback> plays = m_cms->Playbacks();
-    ASSERT_GE(plays.size(), 1u);
-    EXPECT_EQ(plays[0].fileName, "a.ps");
-    EXPECT_EQ(P_Client_StopPlaybackByTime(window.handle), 0);
+    // A download's end: the whole of the two-colour recording that both found files hold.
+    const auto downloaded = [&](const char* name) {
+        return [&, name](int id) {
+            ASSERT_TRUE(m_progress.WaitFor(id, 100));
+            EXPECT_TRUE(mediatest::ReadFile(folder.File(name)) == m_twoColour);
+        };
+    };
+    struct Row {
+        const char* name;
+        std::function<int()> start;  // the play or download's id
+        const char* file;            // the file the CMS is asked for
+        std::function<void(int)> end;
+    };
+    const Row rows[] = {
+        {"play by time",
+         [&] {
+             const P_Client_PlaybackTimeParam request = TimeRequest(window.handle, 0, kT0, kT0 + 6);
+             return P_Client_PlaybackByTime(&request, &ProgressLog::Callback, &m_progress);
+         },
+         "a.ps",
+         [&](int) {
+             ASSERT_TRUE(window.Until(IsRed));
+             EXPECT_EQ(FirstPicture(window.sink, 0, IsRed), 0);
+             EXPECT_EQ(P_Client_StopPlaybackByTime(window.handle), 0);
+         }},
+        {"download by time",
+         [&] {
+             const P_Client_DownloadTimeParam request = TimeDownload(0, kT0, kT0 + 6);
+             return P_Client_DownLoadByTime(&request, folder.File("whole.ps").c_str(), "");
+         },
+         "a.ps", downloaded("whole.ps")},
+        {"picture download from the device's storage",
+         [&] {
+             const P_Client_DownloadTimeParam request = TimeDownload(1, kT0, kT0 + 6, 5);
+             return P_Client_DownLoadByTime(&request, folder.File("picture.ps").c_str(), "");
+         },
+         "d.ps", downloaded("picture.ps")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = m_cms->Playbacks().size();
+        const int id = row.start();
+        ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+        ASSERT_TRUE(sendral::test::WaitUntil([&] { return m_cms->Playbacks().size() > before; }));
+        EXPECT_EQ(m_cms->Playbacks()[before].fileName, row.file);
+        row.end(id);
+    }
 }
 
 // Pause holds the pictures, a frame step shows one more at a time, resume plays on; a speed
