@@ -82,6 +82,13 @@ CRenderFrame::CRenderFrame(QWidget* parent) : QFrame(parent) {
     m_handOver = CPictureHandOver::acquire();
     m_handle = reinterpret_cast<void*>(winId());
     sendral::render::FrameRegistry::Instance().Register(m_handle, this);
+    // A recording starts or stops while no pictures come too (paused, stalled, offline).
+    connect(CRecordingNotices::instance(), &CRecordingNotices::recordingChanged, this,
+            [this](HWND window) {
+                if (window == static_cast<HWND>(m_handle)) {
+                    followRecording();
+                }
+            });
 }
 
 CRenderFrame::~CRenderFrame() {

@@ -54,7 +54,8 @@ public:
     void setOverlayOutline(const QRect& outline);
     CSurfaceOverlay* overlay() const { return m_overlay; }
     // GUI thread. Shows the recording sign while the window's play record says it records;
-    // looked at with every picture shown and when the picture is cleared.
+    // looked at with every picture shown, when the picture is cleared and when the record tells
+    // that its recording started or ended.
     void followRecording();
 
 protected:

@@ -473,7 +473,7 @@ void CPlayback::pollPlayTime() {
         info->pbs.timePos = fromSdkTime(time);
         if (info->recording && info->recordStart.isNull()) {
             // A play restarted at a new position: its stream plays now, the next file opens.
-            info->recording = 0;
+            info->setRecording(false);
             m_context.files->startWindowRecording(info, QStringLiteral("B"), m_recordCheck);
         }
         emit playProcess(info->index, info->pbs.timePos);

@@ -171,7 +171,7 @@ void CPlayback::resumePlay(CPlayWndInfo* info, const CPlayWndInfo& carried, int 
         attachPlayback(info, carried.channelId, playId, carried.pbs.source, carried.pbs.recordType);
         if (carried.recording) {
             // The next file opens once the new stream shows (pollPlayTime).
-            info->recording = 1;
+            info->setRecording(true);
             info->recordStart = QDateTime();
         }
         return;

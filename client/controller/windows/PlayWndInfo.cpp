@@ -4,6 +4,8 @@
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/ClientCodes.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimerEvent>
 
 #include "client/controller/devices/DeviceNodes.h"
@@ -61,6 +63,23 @@ bool checkTimeInset(const QDateTime& time, const QList<TimeRange>& ranges, TimeR
         }
     }
     return false;
+}
+
+CRecordingNotices* CRecordingNotices::instance() {
+    static QPointer<CRecordingNotices> notices;
+    if (!notices) {
+        notices = new CRecordingNotices;
+        notices->setParent(QCoreApplication::instance());
+    }
+    return notices;
+}
+
+void CPlayWndInfo::setRecording(bool on) {
+    if ((recording != 0) == on) {
+        return;
+    }
+    recording = on ? 1 : 0;
+    emit CRecordingNotices::instance()->recordingChanged(window);
 }
 
 CPlayWndInfo::CPlayWndInfo(int number) : index(number) {
@@ -128,7 +147,7 @@ void CPlayWndInfo::reset() {
     regionSet = 0;
     region = QRect();  // the next video starts unzoomed
     playbackFlag = 0;
-    recording = 0;
+    setRecording(false);
     recordStart = QDateTime();
     recordFile.clear();
     sound = 0;
@@ -144,7 +163,7 @@ void CPlayWndInfo::resetPlayback() {
     fluency = 1;
     restartPending = 0;
     playbackFlag = 0;
-    recording = 0;
+    setRecording(false);
     sound = 0;
     osd = 0;
     regionSet = 0;
@@ -170,7 +189,7 @@ void CPlayWndInfo::copyFrom(const CPlayWndInfo& other) {
     videoParams = other.videoParams;
     playHandle = other.playHandle;
     playbackWord1 = other.playbackWord1;
-    recording = other.recording;
+    setRecording(other.recording != 0);
     recordFile = other.recordFile;
     playbackFlag = other.playbackFlag;
     pbs = other.pbs;

@@ -14,6 +14,19 @@
 
 struct ChannelVideoParams;
 
+// Tells whoever shows the windows that a window's local recording started or ended (a start,
+// a stop, a failure, a reset of its record), pictures or not: the window's REC sign follows it.
+// Made on first use, a child of the application. GUI thread.
+class CRecordingNotices : public QObject {
+    Q_OBJECT
+
+public:
+    static CRecordingNotices* instance();
+
+signals:
+    void recordingChanged(HWND window);
+};
+
 // A time range of a playback: (begin, end).
 using TimeRange = QPair<QDateTime, QDateTime>;
 
@@ -97,6 +110,8 @@ public:
     void resetPlayback();
     // Copies what a playback restart carries over (see the definition).
     void copyFrom(const CPlayWndInfo& other);
+    // Marks the window recording or not; a change is told (CRecordingNotices).
+    void setRecording(bool on);
     // Stores the colours; the colour flag is set unless all four are neutral (64).
     void setColor(int brightness, int contrast, int saturation, int hue);
     // A reopened window waits for data: state 1, "Waiting data" over it, the channel marked.

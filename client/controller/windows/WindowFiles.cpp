@@ -110,7 +110,7 @@ bool CWindowFiles::startWindowRecording(CPlayWndInfo* info, const QString& marke
         return false;
     }
     claimFilePath(path);
-    info->recording = 1;
+    info->setRecording(true);
     info->recordStart = now();
     info->recordFile = path;
     if (!check.isActive()) {
@@ -127,7 +127,7 @@ CWindowFiles::RecordingEnd CWindowFiles::endWindowRecording(CPlayWndInfo* info) 
     // A recording waiting for its restarted play to show has no file open yet.
     end.code = info->recordStart.isNull() ? 0 : P_Client_StopLocalRecord(info->window);
     end.file = info->recordFile;
-    info->recording = 0;
+    info->setRecording(false);
     info->recordFile.clear();
     return end;
 }

@@ -1,12 +1,14 @@
 // The playback page's result list and captures as an operator meets them, with the controller on
 // the real SDK against the simulated platform: the list stays through a play by time and a seek,
 // a platform that answers in its storage order is listed by time, and a paused playback can be
-// captured.
+// captured, and a playback without pictures recorded.
 #include <QDesktopServices>
 #include <QDir>
 #include <QImage>
 
+#include "client/controller/settings/LocalSettings.h"
 #include "client/playback/TimeAxle.h"
+#include "client/wall/RenderFrame.h"
 #include "tests/client/playback/PlaybackPageFixture.h"
 
 namespace {
@@ -136,6 +138,33 @@ TEST_F(PlaybackResultsE2eTest, CaptureWhilePausedWritesThePicture) {
     ASSERT_FALSE(picture.isNull()) << file.toStdString();
     EXPECT_EQ(picture.size(), frameAt(0)->currentPicture().size());
     EXPECT_EQ(recordAt(0)->pbs.state, 2) << "still paused";
+}
+
+// A playback whose pictures stopped coming (the media server holds them) recorded from the
+// window's menu shows the REC sign; paused, so that no picture comes, and the recording stopped
+// from the menu, it loses the sign.
+TEST_F(PlaybackResultsE2eTest, RecordingAPlaybackWithoutPicturesShowsItsSign) {
+    m_media.HoldMediaAfterFrames("/rec/long", 1);
+    openPage();
+    m_client->localSettings()->recordPath = m_temp.path() + QStringLiteral("/rec");
+    playRows(longChannel(), {0});
+    ASSERT_TRUE(waitPlaying(0));
+    ASSERT_TRUE(waitVideo(0));  // of the one frame the server sent
+    clickWindow(0);
+    CSurfaceOverlay* overlay = frameAt(0)->overlay();
+    ASSERT_FALSE(overlay->recordingSign());
+
+    const QStringList entries = menuOf(0, ui("Video.Record"));
+    ASSERT_EQ(recordAt(0)->recording, 1) << entries.join('|').toStdString();
+    EXPECT_TRUE(QtWaitUntil([&] { return overlay->recordingSign() && overlay->isVisible(); }));
+    QTest::mouseClick(bar()->pauseButton(), Qt::LeftButton);
+    ASSERT_EQ(recordAt(0)->pbs.state, 2);
+    EXPECT_TRUE(menuOf(0).contains(ui("Video.Record") + QStringLiteral(" ticked")));
+    menuOf(0, ui("Video.Record"));
+    ASSERT_EQ(recordAt(0)->recording, 0);
+    EXPECT_TRUE(QtWaitUntil([&] { return !overlay->recordingSign() && overlay->isHidden(); }));
+    EXPECT_EQ(recordAt(0)->pbs.state, 2) << "still paused";
+    m_media.ReleaseMedia();
 }
 
 }  // namespace
