@@ -526,12 +526,18 @@ void CDecCofingPanel::onRemoveWnd() {
 void CDecCofingPanel::onShowDecoderDisplay(QString id) {
     if (!m_outputBox) {
         m_outputBox = new CDecoderDisplayBox(this);
-        // Over the wall's top-left corner, but never out of the main window: the box would run
-        // past its bottom (or right) edge where the wall lies low in it.
-        m_outputBox->setGeometry(keptInside(
-            QRect(m_view->mapToGlobal(QPoint(0, 0)), QSize(800, 600)), window()->geometry()));
+        // First over the wall's top-left corner.
+        m_outputBox->setGeometry(QRect(m_view->mapToGlobal(QPoint(0, 0)), QSize(800, 600)));
     }
-    m_outputBox->setDecoder(id);
+    if (!m_outputBox->setDecoder(id)) {
+        return;
+    }
+    if (!m_outputBox->isVisible()) {
+        // Each time it opens, never out of the main window, which may have moved or shrunk since
+        // the box was last shown: the box would run past its bottom (or right) edge. An open box
+        // stays where the operator put it.
+        m_outputBox->setGeometry(keptInside(m_outputBox->geometry(), window()->geometry()));
+    }
     m_outputBox->show();
 }
 

@@ -145,19 +145,23 @@ int CDecoderDisplayBox::windowCountFor(int n) {
     return n > 1 ? 4 : 1;
 }
 
-void CDecoderDisplayBox::setDecoder(const QString& id) {
+bool CDecoderDisplayBox::setDecoder(const QString& id) {
+    const CDevice* decoder = findDevice(id);
+    if (decoder && !decoder->isDecoder()) {
+        return false;
+    }
     if (id != m_decoderId) {
         // Window i shows output i of the decoder named in the title: another decoder's outputs
         // must not stay on screen under the new name.
         closeAllWindows();
     }
     m_decoderId = id;
-    const CDevice* decoder = findDevice(id);
     if (!decoder) {
-        return;
+        return true;
     }
     changePageNo(windowCountFor(decoder->type5Count));
     m_title->setTitle(tr("%1-%2").arg(uiText("Title.Decoder"), getDeviceName(id)));
+    return true;
 }
 
 // ---- Split and its sync ----

@@ -47,8 +47,9 @@ public:
     // Shows the decoder: stores its id and, when the device model knows it, lays out as many
     // windows as its outputs need and names it in the title. The previews of the decoder shown
     // before stop. With sync on, the split goes to the decoder first (its answer lays the
-    // windows out, or shows the refusal's box).
-    void setDecoder(const QString& id);
+    // windows out, or shows the refusal's box). A device the model knows as no decoder (a
+    // recorder) is refused: false, and the box stays as it was.
+    bool setDecoder(const QString& id);
     // The window count of a decoder with that many outputs: 1, 4, 8, 9, 16, 25, 36 or 64.
     static int windowCountFor(int outputs);
     // The pause between writing a camera into an output and previewing the output (a timer:

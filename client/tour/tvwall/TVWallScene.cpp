@@ -6,6 +6,7 @@
 #include <QMimeData>
 
 #include "client/controller/devices/DeviceLookups.h"
+#include "client/controller/devices/DeviceNodes.h"
 #include "client/services/tour/DecoderPreProgram.h"
 #include "client/tour/tvwall/DecoderItem.h"
 
@@ -58,7 +59,11 @@ void QTVWallScene::loadProgram(PreProgram* program) {
     clear();
     m_program = program;
     for (PreProgramWnd* window : qAsConst(program->windows)) {
-        if (window)
+        // A device known as no decoder (a recorder saved in an older scheme) is not shown; its
+        // window record stays in the scheme as it was stored. A device the model does not hold
+        // now (not listed yet, or no longer granted) keeps its place.
+        const CDevice* device = window ? findDevice(window->devID) : nullptr;
+        if (window && (!device || device->isDecoder()))
             addDecoder(window);
     }
 }

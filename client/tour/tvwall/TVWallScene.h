@@ -23,7 +23,8 @@ public:
 
     void setEditable(bool on);
     bool isEditable() const { return m_editable; }
-    // Shows the pre-program; null changes nothing. The new items are not editable.
+    // Shows the pre-program; null changes nothing. The new items are not editable. Windows of
+    // devices the model knows as no decoder are left out (their records stay in the program).
     void loadProgram(PreProgram* program);
     PreProgram* program() const { return m_program; }
     // Removes every item of the decoder and its window records from the pre-program; false

@@ -388,6 +388,18 @@ TEST_F(DecoderPageTest, UnknownDecoderKeepsTheWindowsAndAssignsNothing) {
     EXPECT_EQ(configRequests(), before);
 }
 
+// A recorder (a device the organisation types "dvr", with channels of type 1) is refused: the
+// box keeps its decoder, windows and title.
+TEST_F(DecoderPageTest, ARecorderIsRefusedAndTheBoxKeepsItsDecoder) {
+    openBox();
+    EXPECT_FALSE(m_box->setDecoder(QStringLiteral("dev1-1")));
+    EXPECT_EQ(m_box->decoderId(), QStringLiteral("dec1-1"));
+    EXPECT_EQ(shownWindows(), 8);
+    EXPECT_EQ(m_box->windowTitle(), ui("Title.Decoder") + QStringLiteral("-TV wall dec1-1"));
+    EXPECT_TRUE(m_box->setDecoder(QStringLiteral("dec2-1")));
+    EXPECT_EQ(m_box->decoderId(), QStringLiteral("dec2-1"));
+}
+
 // The decoder's moment to pull a dropped camera passes without holding the GUI thread; the
 // output is previewed after it. Another decoder shown before it passed previews nothing of the
 // one before.

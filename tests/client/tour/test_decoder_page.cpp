@@ -632,6 +632,44 @@ TEST_F(DecoderConfigPageTest, DoubleClickAndMenuCommandsOpenTheBoxAndDelete) {
     EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
 }
 
+// A scheme saved while recorders were taken for decoders: the recorder dev1-1 is not shown on the
+// wall and a double click where it was opens no output box, while the decoder beside it and a
+// device the organisation does not list now keep their places. Nothing is written on load; a
+// save by the operator keeps the recorder's window as it was stored.
+TEST_F(DecoderConfigPageTest, ARecorderSavedInASchemeIsNeitherShownNorOpened) {
+    const std::string block =
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"wall\" used=\"1\">"
+        "<WND devID=\"dec1-1\" left=\"640\" top=\"400\" right=\"860\" bottom=\"560\" />"
+        "<WND devID=\"dev1-1\" left=\"890\" top=\"400\" right=\"1110\" bottom=\"560\" />"
+        "<WND devID=\"gone-1\" left=\"1140\" top=\"400\" right=\"1360\" bottom=\"560\" />"
+        "</PROGRAM><GLOBAL index=\"2\" /></PPRPROGRAM>";
+    openPage(block);
+    const size_t before = saves();
+    EXPECT_NE(m_page->scene()->decoderItem(QStringLiteral("dec1-1")), nullptr);
+    EXPECT_NE(m_page->scene()->decoderItem(QStringLiteral("gone-1")), nullptr);
+    EXPECT_EQ(m_page->scene()->decoderItem(QStringLiteral("dev1-1")), nullptr);
+    QTest::mouseDClick(m_page->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       m_page->view()->mapFromScene(QPointF(1000, 480)));
+    EXPECT_TRUE(m_page->outputBox() == nullptr || !m_page->outputBox()->isVisible());
+    EXPECT_EQ(m_page->currentScheme()->windows.size(), 3);
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml"), block);
+    EXPECT_EQ(saves(), before);
+
+    QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
+    QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+    EXPECT_EQ(m_boxes[0].text, ui("Tip.Upload successfully!"));
+    CXmlDecoderPreProgramManager uploaded;
+    uploaded.loadFromString(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml").c_str());
+    ASSERT_EQ(uploaded.programs().size(), 1);
+    QStringList kept;
+    for (const PreProgramWnd* window : uploaded.programs().first()->windows) {
+        kept << window->devID;
+    }
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("dec1-1"), QStringLiteral("dev1-1"),
+                                 QStringLiteral("gone-1")}));
+}
+
 // The output box as the page opens it for a double click on the decoder: a camera row dropped
 // on window 0 there becomes output 0's only source on the decoder, and the window previews the
 // output with pictures.
@@ -656,6 +694,32 @@ TEST_F(DecoderConfigPageTest, TheOutputBoxStaysInsideTheWindow) {
     EXPECT_EQ(box->size(), QSize(800, 600));
     EXPECT_EQ(box->geometry().bottom(), window.bottom());
     EXPECT_EQ(box->geometry().right(), window.right());
+}
+
+// The box closed, the window moved and shrunk so that the box's last place runs past its bottom
+// and right edges: opened again, the box is inside the window.
+TEST_F(DecoderConfigPageTest, TheOutputBoxOpensAgainInsideTheWindowItWasShrunkTo) {
+    openPage(kThreeDecodersScheme);
+    QTest::mouseDClick(m_page->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       onWall(QStringLiteral("dec1-1")));
+    CDecoderDisplayBox* box = m_page->outputBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    auto* bar = box->findChild<CDialogTitle*>();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil([&] { return !box->isVisible(); }));
+
+    const QPoint wall = m_page->view()->mapTo(m_page.get(), QPoint(0, 0));
+    const QRect moved(m_page->pos() + QPoint(40, 30), QSize(wall.x() + 700, wall.y() + 580));
+    m_page->setGeometry(moved);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_page->geometry() == moved; }));
+    ASSERT_FALSE(moved.contains(box->geometry())) << "the box's last place runs out";
+    treeMenu(QStringLiteral("dec2-1"), ui("Decoder.Preview"));
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->decoderId(), QStringLiteral("dec2-1"));
+    EXPECT_TRUE(moved.contains(box->geometry()))
+        << "box at " << box->x() << "," << box->y() << " " << box->width() << "x" << box->height();
 }
 
 TEST_F(DecoderConfigPageTest, CameraDroppedOnTheBoxThePageOpensBecomesTheOutputsSource) {
