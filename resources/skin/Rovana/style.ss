@@ -174,6 +174,14 @@ QCheckBox::indicator:checked, QAbstractItemView::indicator:checked {
     image: url(@skinpath/icon/check.png);
 }
 
+/* A partly ticked box (a parent row with some of its rows ticked) is filled as a ticked one and
+   shows a bar in place of the tick. */
+QCheckBox::indicator:indeterminate, QAbstractItemView::indicator:indeterminate {
+    background-color: #Selection;
+    border-color: #Title;
+    image: url(@skinpath/icon/partial.png);
+}
+
 QGroupBox {
     border: 1px solid #Border;
     margin-top: 8px;

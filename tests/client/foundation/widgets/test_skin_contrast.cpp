@@ -1,6 +1,7 @@
 // Check boxes and the fading notice read in the program's looks: text stands at least 4.5:1 from
 // its background in the default skin and in the plain look without a style sheet; in both, a
-// box's border stands at least 3:1 from what lies about it and a ticked box shows a tick.
+// box's border stands at least 3:1 from what lies about it, a ticked box shows a tick and a partly
+// ticked one stands apart from an unticked one.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 
 namespace {
 
+using sendral::test::contrastRatio;
 using sendral::test::inkContrast;
 
 // The default skin's style sheet with its variables filled in; empty for the plain look.
@@ -79,16 +81,20 @@ TEST_P(SkinContrastTest, UntickedBoxesStandOutAndTickedOnesShowATick) {
     auto* off = new QCheckBox(QStringLiteral("Off"));
     auto* on = new QCheckBox(QStringLiteral("On"));
     on->setChecked(true);
+    auto* partly = new QCheckBox(QStringLiteral("Partly"));
+    partly->setTristate(true);
+    partly->setCheckState(Qt::PartiallyChecked);
     auto* tree = new QTreeWidget;
     tree->setHeaderHidden(true);
-    for (const Qt::CheckState state : {Qt::Unchecked, Qt::Checked}) {
+    for (const Qt::CheckState state : {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked}) {
         auto* item = new QTreeWidgetItem(tree, {QStringLiteral("Camera")});
         item->setCheckState(0, state);
     }
     layout->addWidget(off);
     layout->addWidget(on);
+    layout->addWidget(partly);
     layout->addWidget(tree);
-    m_host->resize(240, 200);
+    m_host->resize(240, 240);
     m_host->show();
     const QImage shot = m_host->grab().toImage();
 
@@ -107,9 +113,10 @@ TEST_P(SkinContrastTest, UntickedBoxesStandOutAndTickedOnesShowATick) {
         const char* what;
         QRect unticked;
         QRect ticked;
+        QRect partly;
     };
-    const Case cases[] = {{"check box", checkBoxBox(off), checkBoxBox(on)},
-                          {"tree row", rowBox(0), rowBox(1)}};
+    const Case cases[] = {{"check box", checkBoxBox(off), checkBoxBox(on), checkBoxBox(partly)},
+                          {"tree row", rowBox(0), rowBox(1), rowBox(2)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Around and on the unticked box: its border against what lies about it.
@@ -118,6 +125,10 @@ TEST_P(SkinContrastTest, UntickedBoxesStandOutAndTickedOnesShowATick) {
             << "unticked border " << inkContrast(shot, around);
         EXPECT_GE(inkContrast(shot, tickArea(c.ticked)), 3.0)
             << "tick " << inkContrast(shot, tickArea(c.ticked));
+        // A partly ticked box never reads as an unticked one: their middles stand apart.
+        const double partlyToUnticked =
+            contrastRatio(shot.pixelColor(c.partly.center()), shot.pixelColor(c.unticked.center()));
+        EXPECT_GE(partlyToUnticked, 3.0) << "partly ticked " << partlyToUnticked;
     }
 }
 
