@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include "client/foundation/InitLanguage.h"
@@ -154,20 +155,27 @@ bool CMyFilterTreeView::viewportEvent(QEvent* event) {
     return true;
 }
 
+namespace {
+
+// Gives the view the option a styled delegate paints a row with: check box, icon and text.
+class RowOption : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::initStyleOption;
+};
+
+}  // namespace
+
 bool CMyFilterTreeView::textCut(const QModelIndex& index, const QString& text) const {
-    // The room the style leaves the text: the cell up to the view's edge, less the icon and the
-    // item's text margins.
-    const QRect cell = visualRect(index);
+    // The room the style leaves the text (the cell less its check box and icon) up to the view's
+    // edge, less the item's text margins.
+    QStyleOptionViewItem option = viewOptions();
+    option.rect = visualRect(index);
+    const RowOption row;
+    row.initStyleOption(&option, index);
+    const QRect area = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    int icon = 0;
-    if (!index.data(Qt::DecorationRole).isNull()) {
-        const int side = iconSize().isValid()
-                             ? iconSize().width()
-                             : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-        icon = side + 2 * margin;
-    }
-    const int right = qMin(cell.right(), viewport()->rect().right());
-    const int room = right - cell.left() + 1 - icon - 2 * margin;
+    const int right = qMin(area.right(), viewport()->rect().right());
+    const int room = right - area.left() + 1 - 2 * margin;
     return fontMetrics().horizontalAdvance(text) > room;
 }
 

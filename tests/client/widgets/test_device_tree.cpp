@@ -347,19 +347,32 @@ TEST(DeviceTree, JumpToASourceNodeExpandsSelectsAndScrollsToIt) {
 
 // A name the tree shows cut, by its column (elided) or by the tree's edge (a column fitted to
 // its longest name), shows whole as the row's tip when hovered; a name shown whole shows none.
+// In a tree of check boxes the box takes room from the name too: a name that the edge cuts by
+// 10 px tips whole.
 TEST(DeviceTree, ANameCutByItsColumnOrTheTreesEdgeTipsWhole) {
     struct Case {
         const char* name;
         bool columnFitsNames;
+        bool checkable;
+        int edgeCutPx;  // how far the tree's edge cuts the fitted column (0: as it falls)
     };
-    const Case cases[] = {{"cut by its column", false}, {"cut by the tree's edge", true}};
+    const Case cases[] = {{"cut by its column", false, false, 0},
+                          {"cut by the tree's edge", true, false, 0},
+                          {"checkable, cut by its column", false, true, 0},
+                          {"checkable, cut 10 px by the tree's edge", true, true, 10}};
     const QString longName = QStringLiteral("Bus 101 camera over the rear door");
     const QString shortName = QStringLiteral("Bus 1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStandardItemModel names;
-        names.appendRow(new QStandardItem(longName));
-        names.appendRow(new QStandardItem(shortName));
+        for (const QString& name : {longName, shortName}) {
+            auto* item = new QStandardItem(name);
+            if (c.checkable) {
+                item->setCheckable(true);
+                item->setCheckState(Qt::Unchecked);
+            }
+            names.appendRow(item);
+        }
         CMyFilterTreeView tree;
         tree.setModel(&names);
         tree.resize(150, 200);
@@ -368,6 +381,12 @@ TEST(DeviceTree, ANameCutByItsColumnOrTheTreesEdgeTipsWhole) {
         if (c.columnFitsNames) {
             tree.header()->setStretchLastSection(false);
             tree.resizeColumnToContents(0);
+        }
+        if (c.edgeCutPx > 0) {
+            const int wider = tree.columnWidth(0) - c.edgeCutPx - tree.viewport()->width();
+            tree.resize(tree.width() + wider, tree.height());
+            ASSERT_TRUE(sendral::test::QtWaitUntil(
+                [&] { return tree.viewport()->width() == tree.columnWidth(0) - c.edgeCutPx; }));
         }
         const auto tipOver = [&](int row) {
             const QRect cell = tree.visualRect(tree.model()->index(row, 0));
