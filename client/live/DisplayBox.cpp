@@ -165,7 +165,7 @@ void CDisplayBox::buildPlayModeMenu() {
     for (const char* key : kPlayModeKeys) {
         QAction* action = m_playModeMenu->addAction(language->getString(QLatin1String(key)));
         action->setCheckable(true);
-        action->setData(PlayMode);
+        windowmenu::markEntry(action, PlayMode);
         m_playModeActions << action;
         m_playModeGroup->addAction(action);
     }

@@ -35,18 +35,27 @@ const Row& rowOf(Entry entry) {
     return kRows[entry - 1];
 }
 
+// The property that marks an action as an entry of the menu: other actions in it (a tour's)
+// carry numbers of their own as data.
+constexpr char kEntryProperty[] = "windowMenuEntry";
+
 QAction* addEntry(QMenu* menu, Entry entry, bool checked) {
     const Row& row = rowOf(entry);
     QAction* action = menu->addAction(CInitLanguage::instance()->getString(QLatin1String(row.key)));
-    action->setData(static_cast<int>(entry));
+    markEntry(action, entry);
     action->setCheckable(row.checkable);
     action->setChecked(row.checkable && checked);
     return action;
 }
 
+void markEntry(QAction* action, Entry entry) {
+    action->setData(static_cast<int>(entry));
+    action->setProperty(kEntryProperty, static_cast<int>(entry));
+}
+
 int entryOf(const QAction* action) {
     bool ok = false;
-    const int entry = action->data().toInt(&ok);
+    const int entry = action->property(kEntryProperty).toInt(&ok);
     return ok ? entry : 0;
 }
 

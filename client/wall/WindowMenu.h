@@ -40,7 +40,10 @@ const Row& rowOf(Entry entry);
 // Adds the entry's action to the menu: its UI text, the entry as data, ticked when checked and
 // the row has a tick box.
 QAction* addEntry(QMenu* menu, Entry entry, bool checked = false);
-// The entry an action of such a menu carries; 0 for an action without one (a tour, a sub-menu).
+// Marks an action made elsewhere (a sub-menu's) as carrying the entry; its data is the entry too.
+void markEntry(QAction* action, Entry entry);
+// The entry an action of such a menu carries; 0 for an action without one (a tour, whose data is
+// its plan's number, or a sub-menu).
 int entryOf(const QAction* action);
 
 }  // namespace windowmenu

@@ -322,9 +322,20 @@ CClientDocuments::LiveWallLayout CClientDocuments::liveWallNow() {
     layout.windowCount = registry->planWindowCount;
     for (int i = 0; i < layout.windowCount; ++i) {
         const CPlayWndInfo* info = registry->getWndInfoByIndex(i);
-        if (info && info->playing == codeOf(WindowPlay::Live) && !info->channelId.isEmpty() &&
+        if (!info) {
+            continue;
+        }
+        if (info->playing == codeOf(WindowPlay::Live) && !info->channelId.isEmpty() &&
             info->openType != codeOf(LiveOpenKind::TourRunner)) {
             layout.windows.push_back({i, info->channelId, info->stream, info->openType});
+            continue;
+        }
+        // A window waiting to show its camera again (for its stream, its reconnect or its
+        // device) holds it as the saved layout does: it is given back too.
+        KeptLiveChannel kept;
+        if (info->keptLiveChannel(&kept) && kept.toReopen) {
+            layout.windows.push_back(
+                {i, kept.channelId, kept.stream, codeOf(LiveOpenKind::LivePage)});
         }
     }
     return layout;

@@ -267,7 +267,7 @@ private:
     // The store printed for a save of block 6 in `mode` into `printed` (with the local copy):
     // 0, else the code of a save that sent nothing (after its box when the print failed).
     int printScreenLayout(int mode, QByteArray* printed);
-    // The live wall's split and the channels its windows played.
+    // The live wall's split and the channels its windows play or wait to show again.
     struct LiveWallLayout {
         struct Window {
             int index = 0;

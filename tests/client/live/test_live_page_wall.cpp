@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWindow>
 
 #include "client/controller/documents/ClientDocuments.h"
@@ -37,34 +38,98 @@ const char kFourWindowPlan[] =
 
 // ---- A tour from the menu ----
 
+// Opens the window's menu with a right click as a person does and runs the entry at the end of
+// the path of entry texts (through its submenus); false when an entry of the path is missing.
+bool chooseFromWindowMenu(QWidget* frame, const QStringList& path) {
+    int step = 0;
+    bool missing = false;
+    QMenu* last = nullptr;
+    QTimer inspect;
+    inspect.setInterval(5);
+    QObject::connect(&inspect, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || menu == last) {
+            return;
+        }
+        last = menu;
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == path.value(step)) {
+                entry = action;
+            }
+        }
+        if (!entry) {
+            missing = true;
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(entry);
+        QTest::keyClick(menu, ++step < path.size() ? Qt::Key_Right : Qt::Key_Return);
+    });
+    inspect.start();
+    QTest::mouseClick(frame, Qt::RightButton, Qt::NoModifier, frame->rect().center());
+    return !missing && step == path.size();
+}
+
 // Nine windows playing six cameras; a four-window tour started from the menu takes the wall
-// and its windows; stopped from the menu, the nine windows and the six cameras come back.
+// and its windows; stopped from the menu, the nine windows and the six cameras come back. From
+// the window's menu too, with a camera that waited for its device when the tour started (the
+// device back meanwhile): it comes back as well.
 TEST_F(LivePageTest, TourStoppedFromTheMenuGivesBackTheSplitAndItsChannels) {
+    struct Case {
+        const char* how;
+        bool fromWindowMenu;  // else the tour's own action
+        bool deviceAway;      // van-1's camera waits for its device as the tour starts
+    };
+    const Case cases[] = {{"the tour's action", false, false},
+                          {"the window's menu, a camera waiting for its device", true, true}};
     m_platform->Cms().SetUserData(kFourWindowPlan);
     openPage();
     m_client->reloadMonitorScheme();
     ASSERT_EQ(m_client->documents()->monitorPlanActions().size(), 1);
-    QTest::mouseClick(countButton(9), Qt::LeftButton);
-    ASSERT_EQ(wall()->GetWndCount(), 9);
-    const QStringList rows = {"car-1-1", "car-1-2", "ipc-1", "van-1-1", "mp4-1-1", "mp4-1-2"};
-    clickWindow(0);
-    for (const QString& row : rows) {
-        doubleClickRow(row);  // opens in the active window, the mark moves on
-    }
-    ASSERT_TRUE(QtWaitUntil([&] { return playing(9).count(QString()) == 3; }))
-        << playing(9).join(',').toStdString();
-    const QStringList before = playing(9);
-    ASSERT_EQ(before.mid(6), (QStringList{"", "", ""}));
-
     QAction* plan = m_client->documents()->monitorPlanActions().at(0);
-    plan->trigger();  // started
-    ASSERT_EQ(wall()->GetWndCount(), 4);
-    ASSERT_TRUE(waitPlaying({"mp4-1-1", "", "", ""})) << playing(4).join(',').toStdString();
-    plan->trigger();  // stopped
-    ASSERT_EQ(CPlayWndManager::instance()->runningPlanState, 0);
+    const auto startOrStop = [&](const Case& c) {
+        if (!c.fromWindowMenu) {
+            plan->trigger();
+            return true;
+        }
+        return chooseFromWindowMenu(wall()->GetWidget(window(0))->renderFrame(),
+                                    {ui("Video.Tour"), plan->text()});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QTest::mouseClick(countButton(9), Qt::LeftButton);
+        ASSERT_EQ(wall()->GetWndCount(), 9);
+        const QStringList rows = {"car-1-1", "car-1-2", "ipc-1", "van-1-1", "mp4-1-1", "mp4-1-2"};
+        clickWindow(0);
+        for (const QString& row : rows) {
+            doubleClickRow(row);  // opens in the active window, the mark moves on
+        }
+        ASSERT_TRUE(QtWaitUntil([&] { return playing(9).count(QString()) == 3; }))
+            << playing(9).join(',').toStdString();
+        const QStringList before = playing(9);
+        ASSERT_EQ(before.mid(6), (QStringList{"", "", ""}));
+        if (c.deviceAway) {
+            ASSERT_EQ(m_platform->Dms().PushDeviceStatus("van-1", 0), 1);
+            ASSERT_TRUE(
+                QtWaitUntil([&] { return recordAt(3)->state == CPlayWndInfo::OfflineWait; }));
+        }
 
-    EXPECT_EQ(wall()->GetWndCount(), 9);
-    EXPECT_TRUE(waitPlaying(before)) << playing(9).join(',').toStdString();
+        ASSERT_TRUE(startOrStop(c));  // started
+        ASSERT_EQ(wall()->GetWndCount(), 4);
+        ASSERT_TRUE(waitPlaying({"mp4-1-1", "", "", ""})) << playing(4).join(',').toStdString();
+        if (c.deviceAway) {
+            ASSERT_EQ(m_platform->Dms().PushDeviceStatus("van-1", 1), 1);
+            ASSERT_TRUE(QtWaitUntil([] { return getDeviceStatus("van-1") == 1; }));
+        }
+        ASSERT_TRUE(startOrStop(c));  // stopped
+        ASSERT_EQ(CPlayWndManager::instance()->runningPlanState, 0);
+
+        EXPECT_EQ(wall()->GetWndCount(), 9);
+        EXPECT_TRUE(waitPlaying(before)) << playing(9).join(',').toStdString();
+        box()->onCloseAll();
+        ASSERT_TRUE(QtWaitUntil([&] { return playing(9).count(QString()) == 9; }));
+    }
 }
 
 // ---- Signs on a window ----

@@ -52,6 +52,9 @@ TEST(WindowMenu, AnActionWithoutAnEntryIsNone) {
     EXPECT_EQ(windowmenu::entryOf(tour), 0);
     tour->setData(QStringLiteral("plan"));
     EXPECT_EQ(windowmenu::entryOf(tour), 0);
+    // A tour's action carries its plan's number, which is no entry (plan 1 is not "close").
+    tour->setData(1);
+    EXPECT_EQ(windowmenu::entryOf(tour), 0);
 }
 
 }  // namespace
