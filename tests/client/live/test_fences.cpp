@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 
 #include "client/controller/calls/ServerCalls.h"
@@ -43,6 +44,14 @@
 #include "tests/support/TickGaps.h"
 
 namespace {
+
+// The map's script engine collects garbage with helper threads that its own thread waits for;
+// on a loaded machine that wait can be long and would count as the GUI thread's sleep in the
+// slow-server test. One marker keeps the collection on the thread that asks for it. Before
+// main, so before the engine reads its options; a setting of the caller's own is kept.
+__attribute__((constructor)) void collectOnOneThread() {
+    setenv("JSC_numberOfGCMarkers", "1", 0);
+}
 
 using sendral::test::QtWaitUntil;
 using sendral::test::TickGaps;
