@@ -81,11 +81,12 @@ QString partialFileOf(const QString& file);
 
 // The download queue of the playback page: record spans downloaded to local files and picture
 // records fetched for playback windows, one at a time, with their progress in a table. Owned by
-// CClient, which forwards its download methods here and hands it the SDK's start and the stop
-// of a channel's download. GUI thread, under its list lock (taken after the controller's
-// playback state lock wherever both are held). A start waits for the server off the GUI thread
-// (CServerCalls, the queue the receiver): no other item starts meanwhile, and an item removed
-// (or a program closing) meanwhile has what its start opened stopped.
+// CPlayback (its parent), which hands it the SDK's start and the stop of a channel's download;
+// CClient forwards its download methods here through CPlayback::downloads(). GUI thread, under
+// its list lock (taken after the controller's playback state lock wherever both are held). A
+// start waits for the server off the GUI thread (CServerCalls, the queue the receiver): no other
+// item starts meanwhile, and an item removed (or a program closing) meanwhile has what its start
+// opened stopped.
 class CDownloadQueue : public QObject {
     Q_OBJECT
 

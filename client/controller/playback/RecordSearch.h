@@ -99,8 +99,8 @@ QByteArray recordKey(const P_Client_RecordFileInfo& entry);
 
 // The record search of the playback page: a channel's records listed page by page into the
 // result model, the check of a span before its download, the record ranges of a time axis, and
-// the texts of a failed search. Owned by CClient, which forwards its record-search methods here.
-// GUI thread.
+// the texts of a failed search. Owned by CPlayback (its parent); CClient forwards its
+// record-search methods here through CPlayback::search(). GUI thread.
 //
 // The queries wait for the server. The pages start them with the start… methods: the whole
 // loop of queries runs off the GUI thread (CServerCalls, this part the receiver), one search
