@@ -12,6 +12,9 @@
 
 namespace {
 
+// Set while a hub's endAll() waits for its workers.
+std::atomic<bool> g_ending{false};
+
 // One for each application object: a test program that makes a second one gets a new hub.
 QPointer<CServerCallHub>& theHub() {
     static QPointer<CServerCallHub> hub;
@@ -27,6 +30,10 @@ CServerCalls::Start CServerCalls::start(QObject* receiver, const char* kind,
 
 bool CServerCalls::isRunning(const QObject* receiver, const char* kind) {
     return CServerCallHub::hub()->isRunning(receiver, kind);
+}
+
+bool CServerCalls::ending() {
+    return g_ending.load();
 }
 
 int CServerCalls::runningCount() {
@@ -134,8 +141,10 @@ void CServerCallHub::endAll() {
     std::map<uint64_t, Call> calls;
     calls.swap(m_calls);
     std::unique_lock<std::mutex> lock(m_finishedLock);
+    g_ending = true;
     // Every worker's job has returned and its report is made; their reports find no call any
     // more.
     m_workersDone.wait(lock, [this] { return m_workers == 0; });
+    g_ending = false;
     m_finished.clear();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,8 @@
 // - The GUI thread never waits for a worker to end, but in endAll(): a worker runs detached and
 //   is counted until its last act that touches the hub (the report that its job returned).
 // - endAll() (the controller's clear-up, before the SDK ends) waits for every running job;
-//   no done of a call started before it runs afterwards.
+//   no done of a call started before it runs afterwards. Jobs of many reads stop early while it
+//   waits (ending()).
 // Kinds:
 // - At most one call of a kind runs for one receiver. run() while one runs starts nothing and
 //   says so (AlreadyRunning): the caller joins the running call (its done brings the answer) or
@@ -58,6 +60,10 @@ public:
     static int runningCount();
     // Waits for every job; their answers and those already queued are dropped.
     static void endAll();
+    // Whether endAll() is waiting: a job that only reads, one server call after another, stops
+    // between them (its answer is dropped anyway), so the clear-up waits for one call, not all.
+    // A job that writes finishes what it was asked. Any thread.
+    static bool ending();
 
 private:
     static Start start(QObject* receiver, const char* kind, std::function<void()> work,

@@ -148,6 +148,9 @@ CGpsTracks::TrackRead CGpsTracks::readTracks(const QList<QByteArray>& devices, P
                                              P_Client_TIME end, bool walk) {
     TrackRead read;
     for (const QByteArray& id : devices) {
+        if (CServerCalls::ending()) {
+            break;  // the controller is being cleared up: nobody takes the rest
+        }
         ++read.taken;
         P_Client_GpsTrackQuery query{};
         query.begin = begin;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -333,6 +334,32 @@ TEST_F(GpsClientTest, ATrackAnsweredLateComesWithoutHoldingTheGuiThread) {
     ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
     EXPECT_EQ(latitudes(client->getPathPoints()), (std::vector<double>{22.5, 22.01}));
     EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// The controller cleared up while a track walk waits for its first device: the walk asks no
+// further device, so the clear-up waits for the one question, not one for every device.
+TEST_F(GpsClientTest, AClearUpDuringATrackWalkWaitsForOneDeviceOnly) {
+    CClient* client = loggedIn();
+    ASSERT_TRUE(QtWaitUntil([] { return devicesServed({"car-1", "ipc-1", "van-1"}); }));
+    client->setPathTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)),
+                        QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
+    for (const char* id : {"car-1", "ipc-1", "van-1"}) {
+        client->addPathDevice(QLatin1String(id));
+    }
+    const size_t asked = m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting);
+    m_platform->Dms().DelayAnswers(CYQOP_cuQueryDevSetting, CSimServer::kHoldForever, -1);
+    client->queryPath();
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting) == asked + 1; }));
+    // The first device answers once the clear-up waits; the rest would be asked at once.
+    std::thread release([&] {
+        ASSERT_TRUE(sendral::test::WaitUntil([] { return CServerCalls::ending(); }));
+        m_platform->Dms().ReleaseAnswers(CYQOP_cuQueryDevSetting);
+    });
+    CServerCalls::endAll();
+    release.join();
+    EXPECT_FALSE(CServerCalls::ending());
+    EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting), asked + 1);
 }
 
 TEST_F(GpsClientTest, FenceListAndRecordsAreCappedAndDecoded) {
