@@ -71,7 +71,6 @@ void CLoginDlg::initConnections() {
     connect(ui->cancelBtn, &QToolButton::clicked, this, &CLoginDlg::onCancelClicked);
     connect(ui->saveCB, &QCheckBox::stateChanged, this, &CLoginDlg::onSaveCBClicked);
     connect(ui->autoCB, &QCheckBox::stateChanged, this, &CLoginDlg::onAutoLoginClicked);
-    connect(CClient::instance(), &CClient::loginAnswered, this, &CLoginDlg::onAnswered);
 }
 
 void CLoginDlg::initText() {
@@ -131,7 +130,11 @@ bool CLoginDlg::startLogin(QString server, QString port, QString user, QString p
             return false;
         }
     }
-    if (!CClient::instance()->startLogin(server, port, user, password)) {
+    // The controller the answer comes from is the one that exists now: a session ended since the
+    // dialog was made (its embedding window gone) took the controller of that time with it.
+    CClient* client = CClient::instance();
+    connect(client, &CClient::loginAnswered, this, &CLoginDlg::onAnswered, Qt::UniqueConnection);
+    if (!client->startLogin(server, port, user, password)) {
         return false;
     }
     m_login = SentLogin{server, port, user, password};
