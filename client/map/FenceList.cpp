@@ -102,20 +102,21 @@ void CFenceList::onRefresh() {
     CClient::instance()->gps()->refreshFences();
 }
 
-// The time-out box runs modally: this list may go while it is shown, and then tells nothing.
+// The failure box runs modally: this list may go while it is shown, and then tells nothing.
 void CFenceList::onFencesRefreshed(int result) {
     // A load nobody asked for tells nothing while the list is out of sight: its first show does.
     const bool tell = m_tellTimeOut || isVisible();
     m_tellTimeOut = false;
     unsetCursor();
     showFences();
-    if (result == P_CLIENT_ERR_QUERY_TIMEOUT && !tell) {
+    if (result < 0 && !tell) {
         m_loaded = false;
     }
     QPointer<CFenceList> self(this);
     emit fencesLoaded();
-    if (self && result == P_CLIENT_ERR_QUERY_TIMEOUT && tell) {
-        warn(fencetext::serverTimeout());
+    if (self && result < 0 && tell) {
+        warn(result == P_CLIENT_ERR_QUERY_TIMEOUT ? fencetext::serverTimeout()
+                                                  : fencetext::readFailed());
     }
 }
 

@@ -20,6 +20,10 @@ inline QString title() {
 inline QString serverTimeout() {
     return QCoreApplication::translate("CFenceList", "获取围栏信息失败，服务器应答超时！");
 }
+// A fence read the server answered with an error, or whose link to the server was lost.
+inline QString readFailed() {
+    return QCoreApplication::translate("CFenceList", "获取围栏信息失败！");
+}
 inline QString noSelection() {
     return QCoreApplication::translate("CFenceList", "请选择一个围栏");
 }

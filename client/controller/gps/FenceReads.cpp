@@ -60,14 +60,12 @@ int readOutline(unsigned id, QString* geometry) {
     return 0;
 }
 
-// The fence's record and outline: 0, or the SDK's negative code (the record's, or a time-out).
+// The fence's record and outline: 0, or the SDK's negative code of the first that failed.
 int readOne(unsigned id, FenceInfo* fence) {
     if (const int r = readRecord(id, fence)) {
         return r;
     }
-    // A fence whose outline the server refuses is listed all the same, with nothing to draw.
-    const int outline = readOutline(id, &fence->geometry);
-    return outline == P_CLIENT_ERR_QUERY_TIMEOUT ? outline : 0;
+    return readOutline(id, &fence->geometry);
 }
 
 // The server's fence ids into `read`: the list call's result.
@@ -96,16 +94,17 @@ FenceRead readAll(int lanes) {
     if (!read.listed) {
         return read;
     }
-    std::mutex lock;  // guards `next`, `timedOut` and read's maps
+    std::mutex lock;  // guards `next`, `failure` and read's maps
     int next = 0;
-    bool timedOut = false;
+    int failure = 0;  // the first read that failed
     const auto lane = [&] {
         for (;;) {
             unsigned id = 0;
             {
                 std::lock_guard<std::mutex> held(lock);
-                // A server that let one fence wait out its time is not asked for the next ones.
-                if (timedOut || next >= read.ids.size()) {
+                // A server that failed one fence (out of time, an error, the link gone) is not
+                // asked for the next ones.
+                if (failure < 0 || next >= read.ids.size()) {
                     return;
                 }
                 id = read.ids.at(next++);
@@ -113,10 +112,9 @@ FenceRead readAll(int lanes) {
             FenceInfo fence;
             const int r = readOne(id, &fence);
             std::lock_guard<std::mutex> held(lock);
-            if (r == P_CLIENT_ERR_QUERY_TIMEOUT) {
-                timedOut = true;
-            } else if (r < 0) {
-                read.refused.insert(id);
+            if (r < 0) {
+                // The SDK tells no deleted fence from a failed read: only the list removes one.
+                failure = failure < 0 ? failure : r;
             } else {
                 read.read.insert(id, fence);
             }
@@ -130,8 +128,8 @@ FenceRead readAll(int lanes) {
     for (std::thread& other : others) {
         other.join();
     }
-    if (timedOut) {
-        read.result = P_CLIENT_ERR_QUERY_TIMEOUT;
+    if (failure < 0) {
+        read.result = failure;
     }
     return read;
 }
@@ -148,7 +146,7 @@ QMap<unsigned, FenceInfo> merge(const QMap<unsigned, FenceInfo>& cached, const F
     for (unsigned id : read.ids) {
         if (read.read.contains(id)) {
             fences.insert(id, read.read.value(id));
-        } else if (cached.contains(id) && !read.refused.contains(id)) {
+        } else if (cached.contains(id)) {
             FenceInfo kept = cached.value(id);
             kept.refreshed = false;
             fences.insert(id, kept);

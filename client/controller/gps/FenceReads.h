@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QMap>
-#include <QSet>
 
 #include <cstdint>
 
@@ -24,13 +23,12 @@ static_assert(sizeof(FenceRecord) == 6540, "the fence record has 6540 bytes");
 
 // What one refresh read of the server.
 struct FenceRead {
-    // 0; the list call's failure; or P_CLIENT_ERR_QUERY_TIMEOUT when a fence did not come in
-    // time (no fence after it was asked for).
+    // 0; the list call's failure; or the failure of the first fence not read (no fence was asked
+    // for after it).
     int result = 0;
     bool listed = false;             // the list came: `ids` is the server's whole list
     QList<unsigned> ids;             // in the server's order
     QMap<unsigned, FenceInfo> read;  // the fences read whole: record and outline
-    QSet<unsigned> refused;          // listed, but the server refused the record (deleted since)
 };
 
 // Fences read at once by one refresh: a slow server costs the operator one answer's delay for
@@ -47,8 +45,8 @@ FenceRead readAll(int lanes = kReadLanes);
 
 // The cache after a refresh (GUI thread, pure). A fence read whole replaces its record. A fence
 // the refresh could not read keeps the record it had, marked not refreshed; a listed fence not
-// read and not known before is left out. Only what the server's whole list no longer names (or
-// refused) leaves the cache: without the list, every fence stays, marked not refreshed.
+// read and not known before is left out. Only what the server's whole list no longer names leaves
+// the cache: without the list, every fence stays, marked not refreshed.
 QMap<unsigned, FenceInfo> merge(const QMap<unsigned, FenceInfo>& cached, const FenceRead& read);
 
 }  // namespace fenceread

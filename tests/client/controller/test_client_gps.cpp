@@ -482,23 +482,17 @@ TEST(FenceReadMerge, KeepsWhatItCouldNotReadAndDropsOnlyWhatTheListNoLongerNames
         bool listed;
         QList<unsigned> ids;
         QList<unsigned> read;
-        QList<unsigned> refused;
         QMap<unsigned, bool> expected;  // id -> refreshed
     } rows[] = {
         {"no list: all kept, none refreshed",
          false,
          {},
          {},
-         {},
          {{1, false}, {2, false}, {3, false}, {4, false}}},
-        {"whole read", true, {1, 2, 5}, {1, 2, 5}, {}, {{1, true}, {2, true}, {5, true}}},
-        {"time-out after the first",
-         true,
-         {1, 2, 3, 5},
-         {1},
-         {},
-         {{1, true}, {2, false}, {3, false}}},
-        {"refused since the list", true, {1, 2}, {1}, {2}, {{1, true}}},
+        {"whole read", true, {1, 2, 5}, {1, 2, 5}, {{1, true}, {2, true}, {5, true}}},
+        {"time-out after the first", true, {1, 2, 3, 5}, {1}, {{1, true}, {2, false}, {3, false}}},
+        // The SDK tells no deleted fence from an error: only the list removes one.
+        {"error, not deleted", true, {1, 2}, {1}, {{1, true}, {2, false}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -507,9 +501,6 @@ TEST(FenceReadMerge, KeepsWhatItCouldNotReadAndDropsOnlyWhatTheListNoLongerNames
         read.ids = row.ids;
         for (unsigned id : row.read) {
             read.read.insert(id, fence(id, "new"));
-        }
-        for (unsigned id : row.refused) {
-            read.refused.insert(id);
         }
         const QMap<unsigned, FenceInfo> merged = fenceread::merge(cached, read);
         EXPECT_EQ(merged.keys(), row.expected.keys());

@@ -60,6 +60,7 @@ const char* const kRegion = "示例区";
 const char* const kRegionText = "{(116.1,39.9)(116.2,39.9)(116.2,40.0)}{(117.0,40.1)(117.1,40.2)}";
 const char* const kRoute = "示例线";
 const QString kTimeout = QString::fromUtf8("获取围栏信息失败，服务器应答超时！");
+const QString kReadFailed = QString::fromUtf8("获取围栏信息失败！");
 
 QString u(const char* text) {
     return QString::fromUtf8(text);
@@ -1005,38 +1006,71 @@ TEST_F(FenceListTest, ARemovalWhosePageClosesUnderItsTimeoutBoxDoesNothingMore) 
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuGetAllFences), asked);
 }
 
-// A refresh whose list does not come in time says so and leaves the list and the map as they
-// were: the three fences stay listed (greyed) and drawn.
-TEST_F(FenceListTest, AListAnswerLatePastTheWaitKeepsTheDrawnFences) {
+// A refresh that does not read everything says so and leaves the list and the map as they were:
+// the three fences stay listed (greyed) and drawn, whether the list came too late or the server
+// answered the fences' records with an error (which the SDK cannot tell from a deleted fence).
+TEST_F(FenceListTest, ARefreshThatFailsKeepsTheDrawnFences) {
     const uint32_t ids[] = {addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}"),
                             addSimFence(300, "Alpha", 0, "{(110,30)(111,30)(111,31)}"),
                             addSimFence(400, "Omega", 0, "{(112,30)(113,30)(113,31)}")};
     CFenceList* list = openFences();
     const QJsonObject before = mapState();
-    ASSERT_EQ(names(list), (QStringList{"Zulu", "Alpha", "Omega"}));
-    Timeouts().fenceWaitMs = 50;
-    m_platform->Cms().DelayAnswers(CYQOP_cuGetAllFences, CSimServer::kHoldForever);
-    QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
-    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
-    settle();
-    EXPECT_EQ(boxTexts(), QStringList{kTimeout});
-    EXPECT_EQ(names(list), (QStringList{"Zulu", "Alpha", "Omega"}));
-    for (const QString& name : names(list)) {
-        EXPECT_TRUE(greyed(list, name)) << name.toStdString();
-    }
-    const QJsonObject after = mapState();
-    EXPECT_EQ(after.value("polygons"), before.value("polygons"));
-    EXPECT_EQ(after.value("tracks"), before.value("tracks"));
-    EXPECT_EQ(after.value("tracks").toObject().value(QString::number(ids[0])).toArray().size(), 2);
-    for (const uint32_t region : {ids[1], ids[2]}) {
-        EXPECT_EQ(after.value("polygons")
-                      .toObject()
-                      .value(QString::number(region))
-                      .toObject()
-                      .value("0")
-                      .toArray()
-                      .size(),
-                  3);
+    const QStringList all{"Zulu", "Alpha", "Omega"};
+    ASSERT_EQ(names(list), all);
+    const int wholeWaitMs = Timeouts().fenceWaitMs;
+    const struct {
+        const char* what;
+        std::function<void()> fault;
+        QString told;
+        int greyedRows;  // the fences read at once besides the refused one may come whole
+    } rows[] = {
+        {"list late past the wait",
+         [&] {
+             Timeouts().fenceWaitMs = 50;
+             m_platform->Cms().DelayAnswers(CYQOP_cuGetAllFences, CSimServer::kHoldForever);
+         },
+         kTimeout, 3},
+        {"a record answered with an error",
+         [&] { m_platform->Cms().RefuseNext(CYQOP_cuGetFenceInfo, 500); }, kReadFailed, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.fault();
+        m_boxes.clear();
+        QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+        settle();
+        EXPECT_EQ(boxTexts(), QStringList{row.told});
+        EXPECT_EQ(names(list), all);
+        EXPECT_GE(std::count_if(all.begin(), all.end(),
+                                [&](const QString& name) { return greyed(list, name); }),
+                  row.greyedRows);
+        const QJsonObject after = mapState();
+        EXPECT_EQ(after.value("polygons"), before.value("polygons"));
+        EXPECT_EQ(after.value("tracks"), before.value("tracks"));
+        EXPECT_EQ(after.value("tracks").toObject().value(QString::number(ids[0])).toArray().size(),
+                  2);
+        for (const uint32_t region : {ids[1], ids[2]}) {
+            EXPECT_EQ(after.value("polygons")
+                          .toObject()
+                          .value(QString::number(region))
+                          .toObject()
+                          .value("0")
+                          .toArray()
+                          .size(),
+                      3);
+        }
+        // The next refresh reads them whole again.
+        Timeouts().fenceWaitMs = wholeWaitMs;
+        m_platform->Cms().ReleaseAnswers();
+        settle();
+        m_boxes.clear();
+        QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(QtWaitUntil([&] {
+            return std::none_of(all.begin(), all.end(),
+                                [&](const QString& name) { return greyed(list, name); });
+        }));
+        EXPECT_TRUE(m_boxes.isEmpty());
     }
 }
 
