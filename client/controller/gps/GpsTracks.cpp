@@ -291,6 +291,7 @@ int CGpsTracks::readFenceInfo(unsigned id, FenceInfo& record) {
     }
     if (m_fences.contains(id)) {
         m_fences.insert(id, fence);
+        ++m_fenceChanges;  // a refresh read before it would put the older record back
     }
     record = fence;
     return r;

@@ -140,7 +140,7 @@ private:
 
     GpsPathQuery m_query;
     QMap<unsigned, FenceInfo> m_fences;
-    int m_fenceChanges = 0;     // fences created or deleted by this client
+    int m_fenceChanges = 0;     // fences created, deleted or read afresh by this client
     int m_changesAtRead = 0;    // ... when the running refresh began
     uint64_t m_nextChange = 0;  // tells the change calls apart
 };

@@ -466,6 +466,28 @@ TEST_F(GpsClientTest, ARefreshReadBeforeAChangeReadsAgain) {
 
 // The cache a refresh leaves: what it read replaces, what it could not read stays marked, and
 // only what the server's whole list no longer names (or refused) goes.
+// A record read afresh (as the assignment dialog does) while a refresh is reading is not taken
+// back by the refresh's older answer.
+TEST_F(GpsClientTest, ARecordReadDuringARefreshIsNotTakenBackByIt) {
+    CClient* client = loggedIn();
+    const uint32_t id = m_platform->Cms().AddFence(SimFence{"Alpha", 1, "(1,2)(3,4)", {}});
+    ASSERT_EQ(refreshFences(client), 0);
+    QSignalSpy refreshed(client->gps(), &CGpsTracks::fencesRefreshed);
+    const size_t asked = m_platform->Cms().Log().Count(CYQOP_cuGetFenceInfo);
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetFenceInfo, CSimServer::kHoldForever);
+    client->gps()->refreshFences();
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return m_platform->Cms().Log().Count(CYQOP_cuGetFenceInfo) > asked; }));
+    ASSERT_TRUE(m_platform->Cms().SetFenceDevices(id, {"car-1"}));
+    FenceInfo info;
+    ASSERT_EQ(client->gps()->readFenceInfo(id, info), 0);
+    EXPECT_EQ(info.devices, QStringList{QStringLiteral("car-1")});
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuGetFenceInfo);
+    ASSERT_TRUE(QtWaitUntil([&] { return !refreshed.isEmpty(); }));
+    client->getFenceInfo(id, info);
+    EXPECT_EQ(info.devices, QStringList{QStringLiteral("car-1")});
+}
+
 TEST(FenceReadMerge, KeepsWhatItCouldNotReadAndDropsOnlyWhatTheListNoLongerNames) {
     const auto fence = [](unsigned id, const char* name) {
         FenceInfo info;
