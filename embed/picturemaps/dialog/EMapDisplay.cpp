@@ -13,6 +13,7 @@
 #include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/devices/DeviceTreeModel.h"
+#include "client/controller/live/LiveVideo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/live/CruiseCfgDlg.h"
@@ -144,8 +145,9 @@ void CEMapDisplay::onCruiseConfig() {
         return;
     }
     delete dialog.data();
+    // An edit still on its way when the dialog closed is read back once it has answered.
     const CPlayWndInfo* record = CPlayWndManager::instance()->findWndInfo(videoWindow());
     if (record && !record->channelId.isEmpty()) {
-        CClient::instance()->getPTZTourData(record->channelId);
+        CClient::instance()->live()->readCruisesAfterEdit(record->channelId);
     }
 }

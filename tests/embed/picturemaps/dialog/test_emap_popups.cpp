@@ -10,14 +10,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include "client/controller/live/LiveVideo.h"
 #include "client/wall/CommandButton.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/widgets/TitleBar.h"
 #include "embed/picturemaps/dialog/EMapDisplay.h"
 #include "embed/picturemaps/view/MapLabelItem.h"
+#include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/embed/picturemaps/dialog/EMapDlgFixture.h"
 #include "tests/support/TextInk.h"
+#include "tools/platform-sim/server/SimServer.h"
 
 namespace {
 
@@ -204,6 +207,44 @@ TEST_F(EMapPopupTest, TheMapsDestroyedWhileTheCruiseDialogRunsTakeItAlong) {
     EXPECT_FALSE(m_dlg);
     EXPECT_TRUE(popup.isNull());
     EXPECT_TRUE(cruiseDialog.isNull());
+}
+
+// The camera pop-up's cruise dialog closed while its edit still waits for the CMS (the camera's
+// cruises are not read yet, so the edit reads them first): once the edit has answered, the
+// pop-up's cruise list shows what the CMS keeps, the new cruise among them.
+TEST_F(EMapPopupTest, ACruiseDialogClosedBeforeItsEditAnsweredListsTheEditedCruises) {
+    const std::string camera = std::string(kDvr) + "$0";
+    m_platform->Cms().SetCruises(
+        camera,
+        "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" "
+        "code=\"3\" stay=\"10\"/></Cruise></CruiseConfig>");
+    m_platform->Cms().DelayAnswers(CYQOP_cuLoadCruise, CSimServer::kHoldForever, -1);
+    showHallAt(dvr("-1"));
+    doubleClickMarker(dvr("-1"));
+    CEMapDisplay* popup = m_dlg->cameraPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(QtWaitUntil([&] { return playing(popup->videoWindow()) == dvr("-1"); }));
+    bool sent = false;
+    QTimer::singleShot(0, [&] {
+        CCruiseCfgDlg* dialog = cruisedriver::modalDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->cruiseList()->topLevelItemCount(), 1);  // the SDK holds none yet
+        cruisedriver::doubleClickCruise(*dialog, 0);
+        cruisedriver::clickAdd(*dialog, 9, 12);
+        sent = dialog->working();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::mouseClick(popup->extendPanel()->configButton(), Qt::LeftButton);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuLoadCruise);
+    CClient* client = CClient::instance();
+    EXPECT_TRUE(QtWaitUntil([&] { return !client->live()->cruiseEditRunning(); }));
+    EXPECT_EQ(cruisedriver::describe(m_platform->Cms().Cruises(camera)),
+              QStringLiteral("1: 3/10; 0: 9/12; "));
+    QComboBox* list = popup->extendPanel()->cruiseList();
+    EXPECT_TRUE(QtWaitUntil([&] { return list->count() == 2; })) << list->count();
 }
 
 // ---- Alarm pop-ups ----
