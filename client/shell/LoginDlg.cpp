@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -135,6 +136,8 @@ bool CLoginDlg::startLogin(QString server, QString port, QString user, QString p
     CClient* client = CClient::instance();
     connect(client, &CClient::loginAnswered, this, &CLoginDlg::onAnswered, Qt::UniqueConnection);
     if (!client->startLogin(server, port, user, password)) {
+        // Another dialog's login has not answered yet.
+        warn("Tip.LoginDlg.Login under way");
         return false;
     }
     m_login = SentLogin{server, port, user, password};
@@ -148,11 +151,16 @@ void CLoginDlg::onAnswered(int result) {
     }
     const SentLogin login = *std::exchange(m_login, std::nullopt);
     showWorking(false);
+    // Embedded, the host may destroy its window, and this dialog with it, while a box is up.
+    const QPointer<CLoginDlg> self(this);
     if (result < 0) {
         m_closeOnLogin = false;
         warn(refusalKey(result));
     } else if (!rememberLogin(login)) {
         warn("Tip.Password not remembered");
+    }
+    if (!self) {
+        return;
     }
     emit loginAnswered(result);
     // Embedded, the dialog stays open and the embedding window takes over on logined().

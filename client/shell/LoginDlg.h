@@ -26,7 +26,7 @@ public:
 
     // The login routine: checks the fields in the order server, port, user, password (a warning
     // for the first empty one) and starts the login. Its answer comes as loginAnswered. False
-    // when nothing was started: an empty field, or a login running.
+    // when nothing was started: an empty field, or a login running (another dialog's is told).
     bool startLogin(QString server, QString port, QString user, QString password);
     // Whether the login this dialog started runs.
     bool working() const { return m_login.has_value(); }

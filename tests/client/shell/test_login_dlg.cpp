@@ -395,6 +395,43 @@ TEST_F(LoginDialogTest, ADialogGoneBeforeTheAnswerGetsNone) {
     EXPECT_FALSE(QFileInfo::exists(configPath()));
 }
 
+// The host destroys its window, and the dialog with it, while the refusal's box is up: nothing
+// touches the gone dialog once the box is answered.
+TEST_F(LoginDialogTest, ADialogDestroyedWhileItsRefusalIsShownIsLeftAlone) {
+    openDialog();
+    typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("wrong"));
+    setModalBoxPresenter([this](const ModalBoxRequest& request) {
+        m_boxes.append(request);
+        m_dialog.reset();
+        return ModalBoxButton::Ok;
+    });
+    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !m_dialog; }));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, text("Tip.User password error."));
+}
+
+// A second dialog (another embedding window's) pressed while the first one's login waits is
+// told so and sends nothing; once the first has answered, the second logs in.
+TEST_F(LoginDialogTest, ASecondDialogsLoginWhileOneRunsIsToldAndSendsNothing) {
+    CLoginDlg* first = openDialog();
+    typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
+    CLoginDlg second(nullptr);
+    const size_t before = logins();
+    m_platform->Cms().DelayAnswers(CYQOP_cuLogin, CSimServer::kHoldForever);
+    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    ASSERT_TRUE(first->working());
+    EXPECT_FALSE(second.startLogin(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"),
+                                   QStringLiteral("admin")));
+    EXPECT_FALSE(second.working());
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, text("Tip.LoginDlg.Login under way"));
+    EXPECT_NE(m_boxes[0].text, QStringLiteral("Tip.LoginDlg.Login under way"));  // translated
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuLogin);
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(logins(), before + 1);
+}
+
 TEST_F(LoginDialogTest, CancelRejects) {
     CLoginDlg* dialog = openDialog();
     QTest::mouseClick(form()->cancelBtn, Qt::LeftButton);
