@@ -403,12 +403,13 @@ void CDecCofingPanel::reportUnsaved(int code) {
     if (!self || !reload) {
         return;
     }
-    // The page lets go of the store's pre-programs before the store replaces them.
-    m_scene->clear();
-    m_current = nullptr;
-    m_comboBox->clear();
-    documents->takeServerScreenLayout(last.server);
-    fillSchemes();
+    // The server's text as the latest save read it: another save may have answered while the
+    // question was up. The store tells every page to let go of its pre-programs and to fill
+    // again.
+    const serverdocument::Save latest = documents->lastSave(kScreenLayoutBlock);
+    if (latest.outcome == DocumentSave::ChangedElsewhere) {
+        documents->takeServerScreenLayout(latest.server);
+    }
 }
 
 void CDecCofingPanel::reportUploadFailure(int code) {

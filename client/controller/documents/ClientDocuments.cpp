@@ -102,13 +102,20 @@ void CClientDocuments::takeScreenLayoutRead(const serverdocument::Read& read) {
     }
 }
 
-void CClientDocuments::takeServerScreenLayout(const QByteArray& text) {
+bool CClientDocuments::takeServerScreenLayout(const QByteArray& text) {
+    if (screenLayoutCallRunning()) {
+        return false;  // its answer replaces the store
+    }
+    emit screenLayoutAboutToLoad();
     m_preProgram.clear();
     if (!text.isEmpty()) {
         m_preProgram.loadFromString(text.constData());
     }
     m_base.insert(kScreenLayoutBlock,
                   documentRead(text, text.isEmpty() ? 0 : m_preProgram.incompleteCode()));
+    // Every page showing the store fills again, as after a read.
+    emit screenLayoutWorking(false);
+    return true;
 }
 
 void CClientDocuments::takeServerMonitorScheme(const QByteArray& text) {

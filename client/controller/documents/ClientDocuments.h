@@ -155,10 +155,11 @@ public:
     // print that failed), with the server's text when it had changed.
     serverdocument::Save lastSave(int type) const { return m_lastSave.value(type); }
     // Takes the server's text of block 1 or 6 (as a changed-elsewhere save read it) as the
-    // monitor scheme (with its plan menu) or the pre-program store (emptied first: whoever
-    // holds its pre-programs lets go of them before).
+    // monitor scheme (with its plan menu) or the pre-program store (emptied first, after
+    // screenLayoutAboutToLoad; screenLayoutWorking(false) then has the pages fill again). The
+    // store takes nothing, false, while a call of block 6 runs: its answer replaces the store.
     void takeServerMonitorScheme(const QByteArray& text);
-    void takeServerScreenLayout(const QByteArray& text);
+    bool takeServerScreenLayout(const QByteArray& text);
     // Makes the plan actions match the scheme's plans (tasks), one checkable action each, in
     // the scheme's order, each starting the plan of its task id. Called whenever the scheme's
     // task list changed (a read, an upload, a task deleted in the editor).

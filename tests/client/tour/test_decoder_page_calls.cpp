@@ -113,4 +113,35 @@ TEST_F(DecoderPageCallsTest, APageClosedBeforeItsAnswerNeverReceivesIt) {
     }
 }
 
+// Two decoder pages open; a save of the first finds the schemes changed on the server and the
+// operator takes the server's version: the second page lets go of the schemes it showed and
+// shows the server's, as the first does.
+TEST_F(DecoderPageCallsTest, TakingTheServersSchemesRefillsEveryPage) {
+    openPage(
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><GLOBAL index=\"2\" />"
+        "</PPRPROGRAM>");
+    CDecCofingPanel other(nullptr);
+    other.show();
+    ASSERT_TRUE(QtWaitUntil([&] { return !other.working() && other.schemeBox()->count() == 1; }));
+    m_platform->Cms().SetDataBlock(
+        "1-nvrscreenLayout.xml",
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM id=\"2\" name=\"b\" "
+        "used=\"0\" /><GLOBAL index=\"3\" /></PPRPROGRAM>");
+    m_answer = ModalBoxButton::Yes;
+    QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
+    clickSave();
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Question);
+    const QStringList theirs{QStringLiteral("a"), QStringLiteral("b")};
+    EXPECT_EQ(schemes(), theirs);
+    QStringList shown;
+    for (int i = 0; i < other.schemeBox()->count(); ++i) {
+        shown << other.schemeBox()->itemText(i);
+    }
+    EXPECT_EQ(shown, theirs);
+    CXmlDecoderPreProgramManager* store = CClient::instance()->documents()->preProgramManager();
+    EXPECT_EQ(other.currentScheme(), store->programs().first());
+    EXPECT_TRUE(other.schemeBox()->isEnabled());
+}
+
 }  // namespace
