@@ -210,13 +210,16 @@ void CDecoderDisplayBox::startNextSplit() {
         return;
     }
     const SplitCommand command = m_splits.front();
-    m_splits.pop_front();
     const auto send = [command] {
         return deviceconfig::setDecoderConfig13(command.decoderId, command.count, command.value);
     };
     const auto done = [this, command](int result) { finishSplit(command, result); };
+    if (CServerCalls::run(this, kSplitCall, send, done) != CServerCalls::Start::Started) {
+        // One started under a refusal's box still runs: its end sends this one.
+        return;
+    }
+    m_splits.pop_front();
     m_splitRunning = true;
-    CServerCalls::run(this, kSplitCall, send, done);
     showWorking();
 }
 

@@ -93,4 +93,30 @@ TEST_F(DecoderPageTest, ABoxClosedBeforeTheDecoderAnsweredNeverReceivesIt) {
     EXPECT_EQ(splitHeld(), std::make_pair(49u, 0u));
 }
 
+// Two splits chosen while the refusal of a third is shown: the first is sent at once, the second
+// once the first has answered, so the decoder ends with the last one chosen.
+TEST_F(DecoderPageTest, SplitsChosenUnderARefusalAreAllSentInTheirOrder) {
+    openBox();
+    clickSync();
+    const size_t before = m_platform->Dms().Log().Count(CYQOP_cuDevSet);
+    m_platform->Dms().RefuseConfig(500);
+    setModalBoxPresenter([this](const ModalBoxRequest& request) {
+        m_boxes.append(request);
+        if (m_boxes.size() == 1) {
+            for (int count : {4, 9}) {
+                QTest::mouseClick(m_box->splitBar()->countGroup()->button(count), Qt::LeftButton);
+            }
+        }
+        return ModalBoxButton::Ok;
+    });
+    chooseSplit(16);
+    ASSERT_TRUE(QtWaitUntil([&] { return CServerCalls::runningCount() == 0; }));
+    EXPECT_EQ(
+        boxTexts(),
+        QStringList{ui("Tip.The configuration failed! May the device not support this split.")});
+    EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), before + 3);
+    EXPECT_EQ(splitHeld(), std::make_pair(50u, 0u));
+    EXPECT_EQ(shownWindows(), 9);
+}
+
 }  // namespace
