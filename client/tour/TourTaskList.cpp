@@ -34,15 +34,19 @@ bool showTourSaveOutcome(QWidget* parent, bool saved) {
                       ModalBoxKind::Information);
         return false;
     }
-    CClientDocuments* documents = CClient::instance()->documents();
-    const serverdocument::Save last = documents->lastSave(kMonitorSchemeBlock);
+    const serverdocument::Save last =
+        CClient::instance()->documents()->lastSave(kMonitorSchemeBlock);
     if (last.outcome == DocumentSave::ChangedElsewhere) {
         if (!documentnotice::askReloadChanged(parent,
                                               documentnotice::documentName(kMonitorSchemeBlock))) {
             return false;
         }
-        documents->takeServerMonitorScheme(last.server);
-        return true;
+        // The server's text as the latest save read it: another save may have answered while the
+        // question was up; while a read or save of the scheme runs, its answer brings the rows.
+        CClientDocuments* documents = CClient::instance()->documents();
+        const serverdocument::Save latest = documents->lastSave(kMonitorSchemeBlock);
+        return latest.outcome == DocumentSave::ChangedElsewhere &&
+               documents->takeServerMonitorScheme(latest.server);
     }
     if (last.outcome == DocumentSave::Unknown || last.outcome == DocumentSave::ReadInPart) {
         documentnotice::unwritten(parent, kMonitorSchemeBlock, last.outcome, last.code);

@@ -118,13 +118,17 @@ bool CClientDocuments::takeServerScreenLayout(const QByteArray& text) {
     return true;
 }
 
-void CClientDocuments::takeServerMonitorScheme(const QByteArray& text) {
+bool CClientDocuments::takeServerMonitorScheme(const QByteArray& text) {
+    if (monitorSchemeCallRunning()) {
+        return false;  // its answer replaces the scheme
+    }
     if (text.isEmpty()) {
         m_base.insert(kMonitorSchemeBlock, documentRead(QByteArray(), 0));
-        return;
+        return true;
     }
     takeMonitorSchemeText(text);
     updateMonitorPlanMenu();
+    return true;
 }
 
 // ---- writing ----------------------------------------------------------------------------------

@@ -156,9 +156,9 @@ public:
     serverdocument::Save lastSave(int type) const { return m_lastSave.value(type); }
     // Takes the server's text of block 1 or 6 (as a changed-elsewhere save read it) as the
     // monitor scheme (with its plan menu) or the pre-program store (emptied first, after
-    // screenLayoutAboutToLoad; screenLayoutWorking(false) then has the pages fill again). The
-    // store takes nothing, false, while a call of block 6 runs: its answer replaces the store.
-    void takeServerMonitorScheme(const QByteArray& text);
+    // screenLayoutAboutToLoad; screenLayoutWorking(false) then has the pages fill again). Each
+    // takes nothing, false, while a call of its block runs: that call's answer replaces it.
+    bool takeServerMonitorScheme(const QByteArray& text);
     bool takeServerScreenLayout(const QByteArray& text);
     // Makes the plan actions match the scheme's plans (tasks), one checkable action each, in
     // the scheme's order, each starting the plan of its task id. Called whenever the scheme's
