@@ -38,6 +38,7 @@ constexpr ResultRow kResultRows[] = {
     {kLiveEventResult, kLiveDeviceOffline, kAny, P_CLIENT_ERR_DEVICE_OFFLINE},
     {kLiveEventResult, kLiveDeviceLoginFailed, kAny, P_CLIENT_ERR_DEVICE_LOGIN_FAILED},
     {kLiveEventResult, kLiveServerLostAtOpen, kAny, P_CLIENT_ERR_MEDIA_SERVER_LOST},
+    {kLiveEventResult, kLiveCmsUnanswered, kAny, P_CLIENT_ERR_LIVE_REFUSED},
     {kLiveEventResult, kBusHttpStatus, 521, P_CLIENT_ERR_SERVER_NO_CONNECT},
     {kLiveEventResult, kBusHttpStatus, 522, P_CLIENT_ERR_SERVER_INVALID},
     {kLiveEventResult, kBusHttpStatus, 523, P_CLIENT_ERR_SERVER_NO_DOMAIN},

@@ -76,6 +76,8 @@ LogicMsgBody PlayBody(int32_t code, int32_t number, int32_t kind) {
 // The percent a download reports while it runs: never 100, which only the stream's end reports
 // (the catalogue's size word and the estimate of a download by time are guesses).
 constexpr int64_t kRunningPercentMax = 99;
+// The progress of a download whose size is not known, told as its data arrives: it runs.
+constexpr int kRunningShareUnknown = 0;
 int RunningPercent(int64_t bytes, uint32_t totalKb) {
     return static_cast<int>(std::min((bytes / 1024) * 100 / totalKb, kRunningPercentMax));
 }
@@ -469,10 +471,9 @@ void CPlaybackHandler::OnEvent(CLogicMdl& core, const LogicMsgBody& event) {
         return;
     }
     if (code == kEventProgress) {
-        if (total > 0) {
-            Progress(core, n, false,
-                     RunningPercent(words.EventPosition(), static_cast<uint32_t>(total)));
-        }
+        Progress(core, n, false,
+                 total > 0 ? RunningPercent(words.EventPosition(), static_cast<uint32_t>(total))
+                           : kRunningShareUnknown);
         return;
     }
     Progress(core, n, false, code == kEventComplete ? 100 : MapAnswerResult(event));
@@ -495,10 +496,8 @@ void CPlaybackHandler::OnFileEvent(CLogicMdl& core, const LogicMsgBody& event, i
     }
     if (kind == kDownloadByFile) {
         if (code == kEventProgress) {
-            if (size == 0) {
-                return;  // no size to measure against: the end reports 100
-            }
-            Progress(core, n, true, RunningPercent(words.EventPosition(), size));
+            Progress(core, n, true,
+                     size > 0 ? RunningPercent(words.EventPosition(), size) : kRunningShareUnknown);
             return;  // only the stream's end (or a failure) ends the download
         }
         Progress(core, n, true, code == kEventComplete ? 100 : MapAnswerResult(event));

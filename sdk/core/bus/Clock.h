@@ -88,6 +88,10 @@ struct SdkTimeouts {
     // PLAY (read by the RTSP modules at each use).
     SharedInt mediaStallMs = kMediaStallMs;
     SharedInt rtspAnswerMs = kRtspAnswerMs;
+    // A video or talk request that the CMS leaves unanswered this long has failed (as refused).
+    SharedInt cmsMediaAnswerMs = 10000;
+    // An RTSP connection that sent nothing this long sends a keep-alive (GET_PARAMETER).
+    SharedInt rtspKeepAliveMs = 20000;
 };
 
 SdkTimeouts& Timeouts();

@@ -83,6 +83,7 @@ enum LiveResult : int32_t {
     kLiveRecordNoPicture = 40,    // a local recording's stop: no whole picture, no file
     kLiveRecordWriteFailed = 41,  // a local recording's stop: its file could not be written
     kLiveServerLostAtOpen = 42,   // the media server closed or stalled before PLAY was answered
+    kLiveCmsUnanswered = 43,      // the CMS left the video request unanswered past its deadline
 };
 
 // Kinds of event 7 (w0) that the interface maps to a result of its own.

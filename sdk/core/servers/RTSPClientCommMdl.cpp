@@ -118,6 +118,11 @@ int64_t CRTSPClientCommMdl::Now() const {
     return m_timings.clock ? m_timings.clock() : GetTickCountMs();
 }
 
+int CRTSPClientCommMdl::KeepAliveMs() const {
+    return m_timings.keepAliveMs > 0 ? m_timings.keepAliveMs
+                                     : static_cast<int>(Timeouts().rtspKeepAliveMs);
+}
+
 int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
     const LogicMsgBody& b = msg.body;
     const RequestRow* row = RowFor(b.code);
@@ -238,16 +243,32 @@ bool CRTSPClientCommMdl::TearDownLateSetup(const HTTPResponse& response) {
     return true;
 }
 
+bool CRTSPClientCommMdl::SendsStalled(int64_t now) {
+    if (!m_watchSending || !m_client->RawQueueFull()) {
+        m_sendsFullSinceMs = 0;
+        return false;
+    }
+    if (m_sendsFullSinceMs == 0) {
+        m_sendsFullSinceMs = now;
+    }
+    return now - m_sendsFullSinceMs > Timeouts().mediaStallMs;
+}
+
 void CRTSPClientCommMdl::CheckStall(int64_t now) {
-    if (!m_watchReceiving || !m_connected) {
+    if (!m_connected) {
         return;
     }
     const int64_t bound = Timeouts().mediaStallMs;
-    const bool silent = m_streamExpected && now - m_lastReceiveMs > bound;
-    const bool unanswered = m_keepAliveSentMs != 0 && now - m_keepAliveSentMs > bound;
-    if (!silent && !unanswered) {
+    // A server owes no answer to a keep-alive: while a stream is expected, its data alone
+    // proves the server alive.
+    const bool silent = m_watchReceiving && m_streamExpected && now - m_lastReceiveMs > bound;
+    const bool unanswered = m_watchReceiving && !m_streamExpected && m_keepAliveSentMs != 0 &&
+                            now - m_keepAliveSentMs > bound;
+    const bool unread = SendsStalled(now);
+    if (!silent && !unanswered && !unread) {
         return;
     }
+    m_sendsFullSinceMs = 0;
     m_client->Close();
     m_connected = false;
     m_peerClosed = true;
@@ -262,12 +283,14 @@ int64_t CRTSPClientCommMdl::NextDutyAt() const {
     for (const Awaited& a : m_awaited) {
         earliest(a.deadlineMs);
     }
+    if (m_sendsFullSinceMs != 0 && m_connected) {
+        earliest(m_sendsFullSinceMs + Timeouts().mediaStallMs + 1);
+    }
     if (m_watchReceiving && m_connected) {
         const int64_t bound = Timeouts().mediaStallMs;
         if (m_streamExpected) {
             earliest(m_lastReceiveMs + bound + 1);
-        }
-        if (m_keepAliveSentMs != 0) {
+        } else if (m_keepAliveSentMs != 0) {
             earliest(m_keepAliveSentMs + bound + 1);
         }
     }
@@ -333,7 +356,6 @@ int CRTSPClientCommMdl::onResponse(int engineId, int socket, CRTSPPdu* pdu) {
         return -1;  // a server request such as REDIRECT: nothing waits for it
     }
     const auto& response = static_cast<const HTTPResponse&>(*message);
-    m_lastReceiveMs = Now();
     LogicMsg pending;
     LogicMsg request;
     const int32_t seq = static_cast<int32_t>(ParseDecimal(response.cseq));
@@ -365,9 +387,10 @@ int CRTSPClientCommMdl::onRTPData(int engineId, int socket, const char* payload,
         m_client->DiagnoseDroppedFrame(channel, length);
         return 0;
     }
-    m_lastReceiveMs = Now();
-    if (length == 0) {
-        m_streamExpected = false;  // the end mark: nothing more comes
+    if (length > 0) {
+        m_lastReceiveMs = Now();
+    } else if (m_watchedStream == WatchedStream::kRecording) {
+        m_streamExpected = false;  // the recording's end mark: nothing more comes
     }
     return m_listener != nullptr ? m_listener->OnRTSPData(0, payload, length, nullptr) : 0;
 }
@@ -414,7 +437,7 @@ int CRTSPClientCommMdl::Run() {
     const int64_t last = m_lastSendMs.load();
     if (last == 0) {
         m_lastSendMs = now;
-    } else if (m_connected && now - last > m_timings.keepAliveMs) {
+    } else if (m_connected && now - last > KeepAliveMs()) {
         // Only code and kind: the URL is "?token=0" and there is no Session header.
         LogicMsg keepAlive;
         keepAlive.body.code = kCodeRtspGetParameter;
@@ -459,7 +482,7 @@ int CRTSPClientCommMdl::IdleWaitMs() const {
     int64_t wait = -1;
     const int64_t now = Now();
     if (m_connected) {  // the pass after the wait sends the keep-alive
-        wait = std::max<int64_t>(0, m_lastSendMs.load() + m_timings.keepAliveMs + 1 - now);
+        wait = std::max<int64_t>(0, m_lastSendMs.load() + KeepAliveMs() + 1 - now);
     }
     const int64_t duty = NextDutyAt();
     if (duty >= 0) {

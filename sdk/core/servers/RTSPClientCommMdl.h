@@ -19,7 +19,8 @@
 
 // What tests shorten; the defaults are the module's own values.
 struct RTSPModuleTimings {
-    int keepAliveMs = 20000;  // GET_PARAMETER after this long without a send
+    // GET_PARAMETER after this long without a send; 0: Timeouts().rtspKeepAliveMs.
+    int keepAliveMs = 0;
     // A pass that found no bus message waits until the keep-alive is due; a posted request,
     // arriving bytes, a frame to send, room for queued bytes or a stop end it at once. With a
     // clock of its own (which moves without waking the wait), or when no wake descriptor could
@@ -42,11 +43,22 @@ public:
     void SetAddress(const char* primary, int primaryPort, const char* alternate, int alternatePort);
     void SetListener(IRTSPCommListener* listener) { m_listener = listener; }
     void SetTimings(const RTSPModuleTimings& timings);
+    // What a watched connection carries: a live stream never ends, so an end mark on it is
+    // not an end; a recording's end mark is.
+    enum class WatchedStream { kLive, kRecording };
     // Watches receiving (live, playback and download streams): once a PLAY is answered and until
-    // a PAUSE, a TEARDOWN or the end mark, nothing received for Timeouts().mediaStallMs, or a
-    // keep-alive unanswered that long, closes the connection and reports
-    // kRtspEventConnectionClosed.
-    void WatchReceiving() { m_watchReceiving = true; }
+    // a PAUSE, a TEARDOWN or a recording's end mark, no stream data (frames of the media channel
+    // with a payload) for Timeouts().mediaStallMs closes the connection and reports
+    // kRtspEventConnectionClosed. While no stream is expected, a keep-alive unanswered that
+    // long does the same; while one is, only its data proves the server alive.
+    void WatchReceiving(WatchedStream stream) {
+        m_watchReceiving = true;
+        m_watchedStream = stream;
+    }
+    // Watches sending (talk): a connected server that reads nothing, so that the frames to send
+    // stay at the client's cap for Timeouts().mediaStallMs, has its connection closed and
+    // reported as kRtspEventConnectionClosed.
+    void WatchSending() { m_watchSending = true; }
     // Sends one interleaved frame on channel 0 and stamps the last-send time. Returns 0, or -1
     // when the frame is not sent: 65536 bytes or more, not connected, or the client holds as
     // many raw frames as it keeps.
@@ -81,6 +93,7 @@ private:
     // One connection attempt; resolve allows a host name. 0 or -1.
     int ConnectOne(const char* address, int port, bool resolve);
     int64_t Now() const;
+    int KeepAliveMs() const;
     // Waits for arriving bytes, room for queued ones, a wake, or the keep-alive's time.
     void WaitIdle();
     // How long an idle pass may wait, in ms (below 0: without end).
@@ -97,6 +110,8 @@ private:
     bool TearDownLateSetup(const HTTPResponse& response);
     // Closes a stalled connection and reports it as closed.
     void CheckStall(int64_t now);
+    // Whether the frames to send have been at the cap past the bound (WatchSending).
+    bool SendsStalled(int64_t now);
     // When the next deadline or stall is due (below 0: none).
     int64_t NextDutyAt() const;
 
@@ -123,8 +138,11 @@ private:
     std::vector<Awaited> m_awaited;            // SETUPs and PLAYs sent, not answered yet
     std::map<int32_t, LogicMsg> m_lateSetups;  // SETUPs answered as refused, by CSeq
     bool m_watchReceiving = false;
+    WatchedStream m_watchedStream = WatchedStream::kLive;
     bool m_streamExpected = false;  // a PLAY was answered; no PAUSE, TEARDOWN or end since
-    int64_t m_lastReceiveMs = 0;
+    int64_t m_lastReceiveMs = 0;    // the PLAY's answer or the last stream data since
     int64_t m_keepAliveSentMs = 0;  // 0: no keep-alive waits for its answer
     bool m_peerClosed = false;      // the server closed the connection (or it stalled)
+    bool m_watchSending = false;
+    int64_t m_sendsFullSinceMs = 0;  // 0: the frames to send are below the cap
 };

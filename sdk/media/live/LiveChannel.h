@@ -53,6 +53,8 @@ struct LiveChannelRecord {
     std::map<HWND, int32_t> windows;
     int32_t streamType = 1;
     int32_t playNumber = 0;  // the play that created the record
+    // While the address is requested: when the CMS's answer is given up (processor clock, ms).
+    int64_t addressDeadlineMs = 0;
     // Plays that wait for their result (the creator and every request that joined before the
     // stream ran), in arrival order.
     std::vector<int32_t> waitingPlays;

@@ -7,6 +7,7 @@
 
 #include "sdk/media/live/RealMonitorProcessor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sdk/core/bus/AnswerWords.h"
@@ -61,7 +62,45 @@ CDataStore& CRealMonitorProcessor::Store() {
 int CRealMonitorProcessor::Run() {
     int result = CProcessorBase::Run();
     m_closing.FreeExpired(false);
+    FailUnansweredRequests();
     return result;
+}
+
+int CRealMonitorProcessor::NextDutyInMs() {
+    int due = m_closing.DueInMs();
+    const int64_t now = Now();
+    for (const auto& entry : m_channels) {
+        const LiveChannelRecord& record = entry.second;
+        if (record.state == kChannelAddressRequested && record.addressDeadlineMs > 0) {
+            const int in = static_cast<int>(std::max<int64_t>(0, record.addressDeadlineMs - now));
+            due = due < 0 ? in : std::min(due, in);
+        }
+    }
+    return due;
+}
+
+void CRealMonitorProcessor::FailUnansweredRequests() {
+    const int64_t now = Now();
+    for (auto it = m_channels.begin(); it != m_channels.end();) {
+        LiveChannelRecord& record = it->second;
+        if (record.state != kChannelAddressRequested || record.addressDeadlineMs <= 0 ||
+            now < record.addressDeadlineMs) {
+            ++it;
+            continue;
+        }
+        // A grant that still comes finds no record and is stopped (OnVideoUrl).
+        ReportWaiting(record, kLiveCmsUnanswered, 0);
+        it = m_channels.erase(it);
+    }
+}
+
+void CRealMonitorProcessor::OnUnmatchedResponse(const LogicMsg& response) {
+    if (response.body.code == kCmsRequestVideo && response.body.result == kBusOk) {
+        if (auto* video = dynamic_cast<CYQCUVideoResponse*>(response.body.message)) {
+            SendStopVideo(video->session);
+        }
+    }
+    CProcessorBase::OnUnmatchedResponse(response);
 }
 
 int CRealMonitorProcessor::OnRequest(const LogicMsg& msg) {
@@ -331,6 +370,7 @@ void CRealMonitorProcessor::StartServerPath(const P_Client_RealPlayParam& reques
     record.state = kChannelAddressRequested;
     record.streamType = request.streamType;
     record.playNumber = play;
+    record.addressDeadlineMs = Now() + Timeouts().cmsMediaAnswerMs;
     record.waitingPlays.push_back(play);
     if (request.window) {
         record.windows[request.window] = play;
@@ -367,6 +407,14 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
         return;
     }
     LiveChannelRecord* record = FindChannel(ChannelOf(live));
+    if (record != nullptr && record->playNumber != play) {
+        // The answer of an earlier request (given up, or cancelled and asked again): the
+        // record waits for its own.
+        if (granted) {
+            SendStopVideo(video->session);
+        }
+        return;
+    }
     if (record == nullptr || record->cancelled) {
         if (granted) {
             SendStopVideo(video->session);

@@ -37,8 +37,9 @@ public:
     ~CRealMonitorProcessor() override;
 
     int Run() override;
-    // When the next stopped session's wait for its TEARDOWN is over.
-    int NextDutyInMs() override { return m_closing.DueInMs(); }
+    // When the next stopped session's wait for its TEARDOWN, or the next address request, is
+    // over.
+    int NextDutyInMs() override;
     int OnRequest(const LogicMsg& msg) override;
     int OnResponse(const LogicMsg& response, const LogicMsg& request) override;
     int OnNotify(const LogicMsg& msg) override;
@@ -65,6 +66,10 @@ private:
     void StartDevicePath(const P_Client_RealPlayParam& request, int32_t play);
     void StartServerPath(const P_Client_RealPlayParam& request, int32_t play, int64_t protocol);
     void OnVideoUrl(const LogicMsg& answer, const LogicMsg& request);
+    // Address requests the CMS left unanswered past their deadline fail as refused.
+    void FailUnansweredRequests();
+    // A CMS answer that no request waits for any more: a video it grants is stopped.
+    void OnUnmatchedResponse(const LogicMsg& response) override;
     // IRtspAnswerHandler
     void OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request) override;
     void OnPlayAnswer(const LogicMsg& answer, const LogicMsg& request) override;

@@ -19,7 +19,7 @@ CRealMonitorSession::CRealMonitorSession(int playerType, int sessionId,
           static_cast<uint32_t>(static_cast<uint64_t>(rtspKey) & 0xffffffffu),
           static_cast<uint32_t>(static_cast<uint64_t>(rtspKey) >> 32), processor)) {
     m_rtsp->SetListener(this);
-    m_rtsp->WatchReceiving();  // a stalled stream ends like a lost media server
+    m_rtsp->WatchReceiving(CRTSPClientCommMdl::WatchedStream::kLive);  // a stall: server lost
 }
 
 CRealMonitorSession::~CRealMonitorSession() {

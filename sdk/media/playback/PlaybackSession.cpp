@@ -78,7 +78,8 @@ CPlaybackSession::CPlaybackSession(const std::string& channelId, int streamType,
           static_cast<uint32_t>(static_cast<uint64_t>(mediaKey) & 0xffffffffu),
           static_cast<uint32_t>(static_cast<uint64_t>(mediaKey) >> 32), processor)) {
     m_rtsp->SetListener(this);
-    m_rtsp->WatchReceiving();  // a stalled stream fails the playback or download (event 9)
+    // A stalled stream fails the playback or download (event 9).
+    m_rtsp->WatchReceiving(CRTSPClientCommMdl::WatchedStream::kRecording);
 }
 
 CPlaybackSession::~CPlaybackSession() {

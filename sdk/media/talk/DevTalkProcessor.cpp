@@ -3,6 +3,7 @@
 
 #include "sdk/media/talk/DevTalkProcessor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sdk/core/bus/AnswerWords.h"
@@ -34,12 +35,33 @@ int CDevTalkProcessor::ProcessOne() {
     std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
     const int idle = CProcessorBase::ProcessOne();
     m_closing.FreeExpired(false);
+    FailUnansweredStart();
     return idle;
 }
 
 int CDevTalkProcessor::NextDutyInMs() {
     std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
-    return m_closing.DueInMs();
+    int due = m_closing.DueInMs();
+    if (m_addressDeadlineMs > 0) {
+        const int in = static_cast<int>(std::max<int64_t>(0, m_addressDeadlineMs - Now()));
+        due = due < 0 ? in : std::min(due, in);
+    }
+    return due;
+}
+
+void CDevTalkProcessor::FailUnansweredStart() {
+    if (m_addressDeadlineMs <= 0 || Now() < m_addressDeadlineMs) {
+        return;
+    }
+    m_addressDeadlineMs = 0;
+    if (!m_session || m_session->Module()) {
+        return;
+    }
+    // As a refusal without a status; a grant that still comes is stopped (OnTalkAddress).
+    const LogicMsg request = m_session->StartRequest();
+    m_session.reset();
+    const int32_t noStatus = 0;
+    Answer(request, kTalkCmsFailed, &noStatus);
 }
 
 int CDevTalkProcessor::OnRequest(const LogicMsg& msg) {
@@ -116,6 +138,7 @@ int CDevTalkProcessor::StartTalk(const LogicMsg& msg) {
     ask.src.module = kModuleTalk;
     ask.dst.module = kModuleCms;
     Send(ask);
+    m_addressDeadlineMs = Now() + Timeouts().cmsMediaAnswerMs;
     return kBusOk;  // answered when the talk runs or fails
 }
 
@@ -166,6 +189,9 @@ void CDevTalkProcessor::OnTalkAddress(const LogicMsg& answer, const LogicMsg& fo
     const bool granted = answer.body.result == kBusOk && talk != nullptr;
     const bool ours =
         m_session && !m_session->Module() && m_session->RequestSeq() == forwarded.body.contextId;
+    if (ours) {
+        m_addressDeadlineMs = 0;
+    }
     if (!granted) {
         if (ours) {
             const int32_t word = AnswerView(answer.body).StatusWord();
@@ -307,6 +333,7 @@ void CDevTalkProcessor::OnMediaLost(const LogicMsg& msg) {
 }
 
 void CDevTalkProcessor::EndSession(bool notifyPeers) {
+    m_addressDeadlineMs = 0;
     if (!m_session) {
         return;
     }

@@ -28,7 +28,8 @@ public:
     ~CDevTalkProcessor() override;
 
     int ProcessOne() override;
-    // When the next ended session's wait for its TEARDOWN is over.
+    // When the next ended session's wait for its TEARDOWN, or the CMS's answer to a start, is
+    // over.
     int NextDutyInMs() override;
     int OnRequest(const LogicMsg& msg) override;
     int OnResponse(const LogicMsg& response, const LogicMsg& request) override;
@@ -52,6 +53,8 @@ private:
                     const TalkRecord& record);
     int StopTalk(const LogicMsg& msg);
     void OnTalkAddress(const LogicMsg& answer, const LogicMsg& forwarded);
+    // A start whose talk address the CMS left unanswered past its deadline fails as refused.
+    void FailUnansweredStart();
     // IRtspAnswerHandler
     void OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request) override;
     void OnPlayAnswer(const LogicMsg& answer, const LogicMsg& request) override;
@@ -80,6 +83,8 @@ private:
     CLogicMdl* m_owner;
     std::recursive_mutex m_sessionLock;
     SessionPtr m_session;
+    // While a start waits for the CMS's talk address: when it is given up (0: none).
+    int64_t m_addressDeadlineMs = 0;
     // Ended server sessions until their TEARDOWN went out, by the sequence of their 2102.
     CClosingSessions<CDevTalkSession> m_closing;
 };

@@ -37,6 +37,7 @@ void CDevTalkSession::StartModule(CProcessorBase* parent, const std::string& hos
     m_module = std::make_unique<CRTSPClientCommMdl>(0, 0, parent);
     m_module->SetAddress(host.c_str(), port, alternateHost.c_str(), alternatePort);
     m_module->SetListener(this);
+    m_module->WatchSending();  // a server that reads nothing more ends the talk as lost
     m_module->Start();
 }
 

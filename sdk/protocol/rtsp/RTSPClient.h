@@ -85,6 +85,8 @@ public:
     void SetClock(Clock clock);
     // Sends whose bytes are still held (PDUs and raw blocks).
     size_t PendingSends();
+    // Whether kMaxQueuedRawFrames raw frames are held (further ones are refused). Any thread.
+    bool RawQueueFull();
     // The connection's socket, or -1: for an owner that waits on it between passes.
     int Socket() const { return m_tcp->GetSocket(); }
 
@@ -106,7 +108,6 @@ private:
     };
     // Keeps an entry under its row's sequence, after the entries already there.
     void Keep(int sequence, SentEntry entry);
-    bool RawQueueFull();
     // Removes and frees the oldest entry of sequence and, for a completion, the earlier entries
     // that it overtook. Table lock held.
     bool ReleaseSend(int sequence, bool completed);

@@ -358,3 +358,59 @@ TEST_F(LiveE2eTest, CloseAtPlayEndsAsALostMediaServer) {
     EXPECT_EQ(m_status.Count(Live(P_CLIENT_ERR_MEDIA_SERVER_LOST, id)), 1u);
     EXPECT_TRUE(m_status.WaitFor(LostMediaServer()));
 }
+
+// A media server that never answers the keep-alive while its stream flows: only the stream's own
+// data proves the server alive, so the picture plays on well past the first keep-alive and the
+// stall bound after it, on the one connection.
+TEST_F(LiveE2eTest, StreamPlaysOnWhileItsServerLeavesKeepAlivesUnanswered) {
+    Timeouts().rtspKeepAliveMs = 200;
+    Timeouts().mediaStallMs = 1000;
+    m_media.AnswerKeepAlives(false);
+    Window window(109);
+    const int id = OpenLive("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
+    // Eight keep-alives, each 200 ms after the one before: the last goes out more than the
+    // bound after the first, whose answer never comes.
+    ASSERT_TRUE(m_media.WaitUntil([&] { return Methods(m_media, "GET_PARAMETER") >= 8; }));
+    ASSERT_TRUE(window.More(5));
+    EXPECT_EQ(m_status.Count(LostMediaServer()), 0u);
+    EXPECT_EQ(m_media.Accepted(), 1);
+    EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
+}
+
+// A live stream whose server sends an empty frame (what ends a recording) and then nothing: a
+// live stream has no end, so the silence after the frame is told as a lost media server.
+TEST_F(LiveE2eTest, EmptyFrameThenSilenceOnALiveStreamIsALostMediaServer) {
+    Timeouts().mediaStallMs = 1000;
+    m_media.MarkEndAndHoldMediaAfterFrames("/live/a1", 20);
+    Window window(110);
+    const int id = OpenLive("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
+    ASSERT_TRUE(m_status.WaitFor(LostMediaServer()));
+    EXPECT_EQ(Methods(m_media, "GET_PARAMETER"), 0) << "told by the silence, not a keep-alive";
+    P_Client_StopRealPlay(window.handle, true);
+}
+
+// A video request that the CMS never answers fails at its deadline as a refusal (the live
+// window's countdown reopens on that); the grant that comes after it is stopped at the CMS, and
+// an open made afterwards plays.
+TEST_F(LiveE2eTest, UnansweredVideoRequestFailsAtItsDeadlineAndALateGrantIsStopped) {
+    Timeouts().cmsMediaAnswerMs = 1000;
+    m_cms->DelayAnswers(CYQOP_cuRequestVideo, CSimServer::kHoldForever);
+    Window window(111);
+    const int id = OpenLive("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(P_CLIENT_ERR_LIVE_REFUSED, id)));
+    EXPECT_EQ(P_Client_StopRealPlay(window.handle, false), P_CLIENT_ERR_NOT_LIVE_WINDOW);
+    m_cms->ReleaseAnswers(CYQOP_cuRequestVideo);
+    ASSERT_TRUE(bustest::WaitUntil([&] {
+        const std::vector<uint32_t> granted = m_cms->VideoSessions();
+        const std::vector<uint32_t> stopped = m_cms->StoppedVideos();
+        return granted.size() == 1 && stopped.size() == 1 && stopped[0] == granted[0];
+    })) << "the late grant is stopped";
+    EXPECT_EQ(m_media.Accepted(), 0);
+
+    const int reopened = OpenLive("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, reopened)));
+    ASSERT_TRUE(window.More(3));
+    EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
+}

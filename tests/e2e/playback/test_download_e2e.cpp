@@ -268,6 +268,52 @@ TEST_F(DownloadTest, LostMediaServerFailsTheDownload) {
     }
 }
 
+namespace {
+
+// The CMS's catalogue carries no size for any recording.
+class DownloadWithoutSizeTest : public DownloadTest {
+protected:
+    void Configure(SimCmsConfig& config) override {
+        DownloadTest::Configure(config);
+        for (SimCmsRecording& recording : config.recordings) {
+            recording.sizeKb = 0;
+        }
+    }
+};
+
+}  // namespace
+
+// A download of records without size, its data paced by the media server: while the data
+// arrives the caller is told that it runs (0: no share known), and its end reports 100; by file
+// and by time.
+TEST_F(DownloadWithoutSizeTest, ProgressIsToldWhileTheDataArrives) {
+    m_media.PaceRecordings(5, 4096);
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files[0].sizeKb, 0u);
+    for (const bool byTime : {false, true}) {
+        SCOPED_TRACE(byTime ? "by time" : "by file");
+        const std::string path = m_folder + (byTime ? "/time.ps" : "/file.ps");
+        int id = 0;
+        if (byTime) {
+            const P_Client_DownloadTimeParam request = TimeDownload(0, kT0, kT0 + 4);
+            id = P_Client_DownLoadByTime(&request, path.c_str(), "");
+        } else {
+            const P_Client_DownloadFileParam request = FileRequest();
+            id = P_Client_DownLoadByFile(&request, path.c_str(), &files[0]);
+        }
+        ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+        ASSERT_TRUE(m_progress.WaitFor(id, 100));
+        ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
+        const std::vector<int> values = m_progress.Values(id);
+        ASSERT_GE(values.size(), 2u) << "told before the end";
+        EXPECT_EQ(values.back(), 100);
+        EXPECT_EQ(std::count(values.begin(), values.end(), 0), values.size() - 1)
+            << "every report before the end says that it runs";
+        EXPECT_TRUE(mediatest::ReadFile(path) == m_twoColour) << "the whole recording";
+    }
+}
+
 // Paths that cannot be used whole are refused, never cut or ignored: downloads without a path
 // or with one of 256 bytes or more, and the same for a playback window's snapshot and local
 // recording; pictures are not fetched when the private folder is refused.

@@ -20,6 +20,7 @@
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/media/talk/TalkAudio.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -67,6 +68,7 @@ std::vector<int16_t> ToneSamples(int count) {
 class TalkE2eTest : public SessionTest {
 protected:
     void SetUp() override {
+        m_savedTimeouts = Timeouts();
         m_samples = ToneSamples(kWavSamples);
         m_wav = playertest::TempPath("talk_voice.wav");
         ASSERT_TRUE(sendral::players::WriteWavFile(m_wav, {8000, 1, m_samples}));
@@ -84,6 +86,7 @@ protected:
     void TearDown() override {
         SessionTest::TearDown();
         m_media.Stop();
+        Timeouts() = m_savedTimeouts;
     }
     void Configure(SimCmsConfig& config) override {
         config.talkUrls["a1-1"] = m_media.Url("/talk/a1");
@@ -121,6 +124,7 @@ protected:
     std::vector<int16_t> m_samples;
     CSimMediaServer m_media;
     TalkAudioLog m_audio;
+    SdkTimeouts m_savedTimeouts;
 };
 
 class TalkE2eAlawTest : public TalkE2eTest {
@@ -327,4 +331,49 @@ TEST_F(TalkE2eTest, TalkStartedFromTheLossNoticeRuns) {
                 next - P_CLIENT_TALK_ID_BASE);
         }));
     }
+}
+
+// A talk start whose address the CMS never gives fails at its deadline as a refusal; after its
+// stop a new talk starts at once, and the grant that comes late is stopped at the CMS.
+TEST_F(TalkE2eTest, UnansweredTalkRequestFailsAtItsDeadline) {
+    Timeouts().cmsMediaAnswerMs = 1000;
+    m_cms->DelayAnswers(CYQOP_cuStartTalk, CSimServer::kHoldForever);
+    const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_GT(id, P_CLIENT_TALK_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_TALK && e.value == id && e.param < 0;
+    }));
+    EXPECT_EQ(P_Client_StopTalk(id), 0);
+    m_cms->ReleaseAnswers(CYQOP_cuStartTalk);
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_cms->StoppedTalks().size() == 1; }))
+        << "the late grant is stopped";
+    EXPECT_EQ(m_media.Accepted(), 0);
+    const int next = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_GT(next, P_CLIENT_TALK_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor(TalkResult(0, next)));
+    EXPECT_EQ(P_Client_StopTalk(next), 0);
+}
+
+// A media server that stops reading the talk's audio: once the frames to send have stayed at
+// the client's cap for the stall bound, the talk ends with a failed status, the CMS is told,
+// and a new talk starts.
+TEST_F(TalkE2eAlawTest, TalkEndsWhenItsServerStopsReading) {
+    Timeouts().mediaStallMs = 500;
+    // Voice enough to fill the sockets' buffers and the client's queue of frames several times.
+    ASSERT_TRUE(sendral::players::WriteWavFile(m_wav, {8000, 1, ToneSamples(4000000)}));
+    m_media.StallAfterReceivedFrames(200);
+    const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_GT(id, P_CLIENT_TALK_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor(TalkResult(0, id)));
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_TALK && e.value == id && e.param < 0;
+    })) << "the talk whose server reads nothing more ends";
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_cms->StoppedTalks().size() == 1; }))
+        << "the CMS is told that the talk ended";
+    m_media.StallAfterReceivedFrames(0);
+    ASSERT_TRUE(sendral::players::WriteWavFile(m_wav, {8000, 1, m_samples}));
+    const int next = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_GT(next, P_CLIENT_TALK_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor(TalkResult(0, next)));
+    EXPECT_EQ(P_Client_StopTalk(next), 0);
 }

@@ -467,7 +467,7 @@ TEST_F(RTSPModuleTest, StalledStreamIsClosedAndReportedAfterTheBound) {
         RTSPModuleTimings timings;
         timings.clock = [&now] { return now.load(); };
         CRTSPClientCommMdl& module = NewModule("127.0.0.1", server->Port(), "", 0, timings);
-        module.WatchReceiving();
+        module.WatchReceiving(CRTSPClientCommMdl::WatchedStream::kLive);
         const int accepted = server->Accepted();
         const int events = sink.closedEvents;
         const std::string session = Ask(module, kCodeRtspSetup, "/live/1").body.textA;
@@ -500,6 +500,45 @@ TEST_F(RTSPModuleTest, StalledStreamIsClosedAndReportedAfterTheBound) {
                   kRtspResultNoConnection);
         EXPECT_EQ(server->Accepted(), accepted + 1) << "no connection made for the TEARDOWN";
     }
+}
+
+// While a stream is expected only its own data proves the server alive: neither the answer of a
+// GET_PARAMETER nor an answer that matches no request puts off the stall.
+TEST_F(RTSPModuleTest, AnswersDoNotStandInForStreamData) {
+    std::atomic<int64_t> now{1000};
+    RTSPModuleTimings timings;
+    timings.clock = [&now] { return now.load(); };
+    LoopbackPeer peer;
+    CRTSPClientCommMdl& module = NewModule("127.0.0.1", peer.Port(), "", 0, timings);
+    module.WatchReceiving(CRTSPClientCommMdl::WatchedStream::kLive);
+    const int events = sink.closedEvents;
+    // Sends the request and answers it with 200, after `before` on the wire.
+    const auto exchange = [&](int32_t code, int32_t w0, const std::string& before) {
+        LogicMsg msg;
+        msg.body.code = code;
+        msg.body.w[0] = w0;
+        msg.body.w[1] = kToken;
+        msg.body.SetTextA("rtsp://127.0.0.1/live/1");
+        msg.body.SetTextB(code == kCodeRtspSetup ? "" : "42");
+        const size_t answered = parent.Responses().size();
+        parent.Send(msg, &module);
+        if (code == kCodeRtspSetup) {
+            EXPECT_TRUE(peer.Accept());
+        }
+        const int seq = CSeqOf(ReadRequest(peer));
+        peer.Write(before + "RTSP/1.0 200 OK\r\nCSeq: " + std::to_string(seq) +
+                   "\r\nSession: 42\r\n\r\n");
+        EXPECT_TRUE(Eventually([&] { return parent.Responses().size() > answered; }));
+    };
+    exchange(kCodeRtspSetup, 0, "");
+    exchange(kCodeRtspPlay, kPlayPlain, "");  // the watch counts from here
+    now += Timeouts().mediaStallMs - 1;
+    exchange(kCodeRtspGetParameter, 0, "RTSP/1.0 200 OK\r\nCSeq: 999\r\n\r\n");
+    EXPECT_EQ(sink.closedEvents, events) << "still within the bound";
+    now += 2;
+    EXPECT_TRUE(Eventually([&] { return sink.closedEvents == events + 1; }))
+        << "no stream data for the bound, answers or not";
+    EXPECT_FALSE(module.IsConnected());
 }
 
 // SETUP and PLAY left unanswered fail at their deadline as refused, marked unanswered; a SETUP

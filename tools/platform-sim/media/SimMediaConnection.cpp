@@ -143,6 +143,12 @@ void CSimMediaServer::HandleRequest(Connection& c, const char* raw, int length,
             }
         }
     } else if (seen.method == "GET_PARAMETER") {
+        if (!AnswersKeepAlives()) {
+            if (!recorded) {
+                Record(std::move(seen));
+            }
+            return;  // a server that owes no answer to a keep-alive
+        }
         CopyString(sizeof(r.session), request.session, r.session);
     } else {
         answer.Status(501, "Not Implemented");
@@ -249,7 +255,7 @@ void CSimMediaServer::OnPlay(Connection& c, const HTTPRequest& request) {
 }
 
 // Queues the media that is due: a recording up to the high-water mark, live frames whose time
-// has come. Returns the wait in ms until the next live frame is due (-1: nothing is timed).
+// has come. Returns the wait in ms until the next frame is due (-1: nothing is timed).
 int CSimMediaServer::QueueMedia(Connection& c) {
     if (!c.playing || c.stream == nullptr || c.stream->served.kind == SimMediaStream::kTalk) {
         return -1;
@@ -258,22 +264,7 @@ int CSimMediaServer::QueueMedia(Connection& c) {
     const std::string& bytes = entry.clip->Bytes();
     const std::string& prefix = entry.served.framePrefix;
     if (entry.served.kind == SimMediaStream::kRecording) {
-        const size_t step = m_options.frameBytes - prefix.size();
-        while (c.Pending() < kOutHighWater && c.offset < c.end && !c.closing && !c.stallWhenSent &&
-               !MediaHeld(c)) {
-            const size_t n = std::min(step, c.end - c.offset);
-            c.AppendFrame(0, prefix, bytes.data() + c.offset, n);
-            AppendJunk(c);
-            c.offset += n;
-            CountFrame(c);
-        }
-        if (c.offset >= c.end && !c.closing && !c.stallWhenSent) {
-            if (m_options.endMark) {
-                c.AppendFrame(0, std::string(), nullptr, 0);
-            }
-            c.playing = false;
-        }
-        return -1;
+        return QueueRecording(c);
     }
     const double pace = m_options.livePace;
     while (c.Pending() < kOutHighWater && !c.closing && !c.stallWhenSent &&
@@ -294,6 +285,49 @@ int CSimMediaServer::QueueMedia(Connection& c) {
             c.offset = 0;
             ++c.loop;
         }
+    }
+    bool marksEnd = false;
+    if (!c.holdMarked && MediaHeld(c, &marksEnd) && marksEnd) {
+        c.AppendFrame(0, std::string(), nullptr, 0);
+        c.holdMarked = true;
+    }
+    return -1;
+}
+
+int CSimMediaServer::QueueRecording(Connection& c) {
+    const StreamEntry& entry = *c.stream;
+    const std::string& bytes = entry.clip->Bytes();
+    const std::string& prefix = entry.served.framePrefix;
+    int intervalMs = 0;
+    size_t frameBytes = m_options.frameBytes;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        intervalMs = m_recordingIntervalMs;
+        if (intervalMs > 0 && m_recordingFrameBytes > prefix.size()) {
+            frameBytes = m_recordingFrameBytes;
+        }
+    }
+    const size_t step = frameBytes - prefix.size();
+    while (c.Pending() < kOutHighWater && c.offset < c.end && !c.closing && !c.stallWhenSent &&
+           !MediaHeld(c)) {
+        if (intervalMs > 0) {
+            const Clock::time_point now = Clock::now();
+            if (now < c.nextRecordingFrame) {
+                return static_cast<int>(MsBetween(now, c.nextRecordingFrame) + 1);
+            }
+            c.nextRecordingFrame = now + std::chrono::milliseconds(intervalMs);
+        }
+        const size_t n = std::min(step, c.end - c.offset);
+        c.AppendFrame(0, prefix, bytes.data() + c.offset, n);
+        AppendJunk(c);
+        c.offset += n;
+        CountFrame(c);
+    }
+    if (c.offset >= c.end && !c.closing && !c.stallWhenSent) {
+        if (m_options.endMark) {
+            c.AppendFrame(0, std::string(), nullptr, 0);
+        }
+        c.playing = false;
     }
     return -1;
 }
@@ -317,8 +351,11 @@ void CSimMediaServer::ReadInput(Connection& c) {
                 c.AppendFrame(frame.channel, std::string(), frame.payload.data(),
                               frame.payload.size());
             }
-            RecordFrame(std::move(frame));
             c.in.erase(0, 4 + length);
+            if (RecordFrame(c, std::move(frame))) {
+                c.stalled = true;  // what follows stays unread
+                return;
+            }
             continue;
         }
         int consumed = 0;

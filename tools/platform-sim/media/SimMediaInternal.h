@@ -55,6 +55,9 @@ struct CSimMediaServer::Connection {
     Clock::time_point liveBase{};  // live: when the clip's time 0 of loop 0 is due
     int64_t loop = 0;              // live: completed loops of the clip
     size_t framesSent = 0;
+    size_t framesReceived = 0;
+    bool holdMarked = false;                 // the empty frame that began a hold went out
+    Clock::time_point nextRecordingFrame{};  // a paced recording: when its next frame is due
 
     size_t Pending() const { return out.size() - outSent; }
     // Appends one interleaved frame: header, prefix, then length bytes at data.

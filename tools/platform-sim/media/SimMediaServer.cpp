@@ -274,20 +274,48 @@ void CSimMediaServer::HoldMediaAfterFrames(const std::string& path, size_t frame
     std::lock_guard<std::mutex> lock(m_mutex);
     m_holdPath = path;
     m_holdAfterFrames = frames;
+    m_holdMarksEnd = false;
+}
+
+void CSimMediaServer::MarkEndAndHoldMediaAfterFrames(const std::string& path, size_t frames) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdPath = path;
+    m_holdAfterFrames = frames;
+    m_holdMarksEnd = true;
 }
 
 void CSimMediaServer::ReleaseMedia() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_holdAfterFrames = 0;
+    m_holdMarksEnd = false;
     for (const auto& c : m_connections) {
         SimWake(c->wakeFd);
     }
 }
 
-bool CSimMediaServer::MediaHeld(const Connection& c) const {
+bool CSimMediaServer::MediaHeld(const Connection& c, bool* marksEnd) const {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (marksEnd != nullptr) {
+        *marksEnd = m_holdMarksEnd;
+    }
     return m_holdAfterFrames != 0 && c.stream != nullptr && c.stream->served.path == m_holdPath &&
            c.framesSent >= m_holdAfterFrames;
+}
+
+void CSimMediaServer::AnswerKeepAlives(bool answer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answerKeepAlives = answer;
+}
+
+bool CSimMediaServer::AnswersKeepAlives() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_answerKeepAlives;
+}
+
+void CSimMediaServer::PaceRecordings(int intervalMs, size_t frameBytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recordingIntervalMs = std::max(0, intervalMs);
+    m_recordingFrameBytes = std::min<size_t>(frameBytes, 65535);
 }
 
 void CSimMediaServer::Record(SimRtspRequest request) {
@@ -298,12 +326,21 @@ void CSimMediaServer::Record(SimRtspRequest request) {
     Changed();
 }
 
-void CSimMediaServer::RecordFrame(SimReceivedFrame frame) {
+bool CSimMediaServer::RecordFrame(Connection& c, SimReceivedFrame frame) {
+    bool stall = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_frames.push_back(std::move(frame));
+        ++c.framesReceived;
+        stall = m_stallAfterReceived != 0 && c.framesReceived >= m_stallAfterReceived;
     }
     Changed();
+    return stall;
+}
+
+void CSimMediaServer::StallAfterReceivedFrames(size_t frames) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stallAfterReceived = frames;
 }
 
 void CSimMediaServer::CountFrame(Connection& c) {

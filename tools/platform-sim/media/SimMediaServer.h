@@ -21,9 +21,10 @@
 //   out as fast as the client reads, byte for byte, and ends with an empty frame as end mark.
 // It records every request it receives and every interleaved frame the client sends (talk
 // audio, echoed back on talk streams), and can be told to misbehave: refuse or hold SETUPs,
-// hold PLAYs, hold a stream's media after some frames, close at PLAY or after some frames,
-// stall with the connection kept, drop connections, and send junk frames on another interleaved
-// channel.
+// hold PLAYs, leave keep-alives unanswered, hold a stream's media after some frames (after an
+// empty frame, if asked), pace a recording, close at PLAY or after some frames, stall with the
+// connection kept (reading nothing either), drop connections, and send junk frames on another
+// interleaved channel.
 //
 // Threads: one accept thread and one thread per connection. Every public function may be called
 // from any thread.
@@ -126,6 +127,9 @@ public:
     void StallConnections();
     // Every connection stalls so once it has sent this many media frames (0: never).
     void StallAfterFrames(size_t frames);
+    // Every connection stalls so once it has received this many interleaved frames from the
+    // client (0: never): a talk peer that stops reading.
+    void StallAfterReceivedFrames(size_t frames);
     // Every media frame is followed by a frame of junkBytes bytes on that interleaved channel
     // (0 bytes: none).
     void SendJunk(int channel, size_t junkBytes);
@@ -136,8 +140,16 @@ public:
     // Connections to the stream at path send no more media once they have sent this many media
     // frames, until ReleaseMedia; they go on answering requests meanwhile.
     void HoldMediaAfterFrames(const std::string& path, size_t frames);
+    // The same, but the hold begins with one empty frame (what ends a recording) on a live
+    // stream: a server that marks an end on a stream without one, then goes quiet.
+    void MarkEndAndHoldMediaAfterFrames(const std::string& path, size_t frames);
     // Held connections go on sending from where they stopped; none is held any more.
     void ReleaseMedia();
+    // Whether GET_PARAMETER is answered (by default it is); unanswered ones are still recorded.
+    void AnswerKeepAlives(bool answer);
+    // Recordings go out one frame of at most frameBytes every intervalMs (0: as fast as the
+    // client reads, in frames of Options::frameBytes).
+    void PaceRecordings(int intervalMs, size_t frameBytes);
 
     // ---- records ----
     std::vector<SimRtspRequest> Requests() const;
@@ -171,11 +183,16 @@ private:
                  HTTPResponse& answer);
     void OnPlay(Connection& c, const HTTPRequest& request);
     int QueueMedia(Connection& c);
-    // Whether the connection is to send no more media for now (HoldMediaAfterFrames).
-    bool MediaHeld(const Connection& c) const;
+    // Whether the connection is to send no more media for now (HoldMediaAfterFrames); marksEnd:
+    // whether the hold begins with an empty frame.
+    bool MediaHeld(const Connection& c, bool* marksEnd = nullptr) const;
+    // Queues what a recording has due now; the wait in ms until its next frame (-1: none).
+    int QueueRecording(Connection& c);
+    bool AnswersKeepAlives() const;
     void ReadInput(Connection& c);
     void Record(SimRtspRequest request);
-    void RecordFrame(SimReceivedFrame frame);
+    // Records a frame the client sent; true when the connection is to stall now.
+    bool RecordFrame(Connection& c, SimReceivedFrame frame);
     void CountFrame(Connection& c);
     std::shared_ptr<const StreamEntry> FindStream(const std::string& path) const;
     // Takes one refusal from the script; false when none is left.
@@ -205,8 +222,13 @@ private:
     std::string m_refusalReason;
     size_t m_dropAfterFrames = 0;
     size_t m_stallAfterFrames = 0;
+    size_t m_stallAfterReceived = 0;
     std::string m_holdPath;
     size_t m_holdAfterFrames = 0;
+    bool m_holdMarksEnd = false;
+    bool m_answerKeepAlives = true;
+    int m_recordingIntervalMs = 0;
+    size_t m_recordingFrameBytes = 0;
     size_t m_framesSent = 0;
     uint32_t m_sessionCounter = 0;
     std::vector<SimRtspRequest> m_requests;
