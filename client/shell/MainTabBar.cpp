@@ -161,8 +161,16 @@ int CMainTabButton::frameWidth() const {
     return style()->sizeFromContents(QStyle::CT_ToolButton, &option, QSize(0, 0), this).width();
 }
 
+void CMainTabButton::setTitleKeptWhole(bool whole) {
+    m_titleKeptWhole = whole;
+    updateGeometry();
+}
+
 QSize CMainTabButton::minimumSizeHint() const {
     const QSize whole = sizeHint();
+    if (m_titleKeptWhole) {
+        return whole;
+    }
     const int cut = fontMetrics().horizontalAdvance(QStringLiteral("\u2026"));
     const int least = qMax(iconSize().width(), cut) + frameWidth();
     return QSize(qMin(least, whole.width()), whole.height());
@@ -219,6 +227,11 @@ CMainTab::CMainTab(QWidget* parent)
 }
 
 CMainTab::~CMainTab() = default;
+
+void CMainTab::setClosable(bool closable) {
+    m_closable = closable;
+    m_tabButton->setTitleKeptWhole(!closable);
+}
 
 QString CMainTab::iconOf(const QString& text) {
     for (const auto& row : kTabIcons) {

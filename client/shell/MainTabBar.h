@@ -3,8 +3,8 @@
 // text, exactly one selected. The fixed tabs cannot be closed; configuration pages get closable
 // tabs whose small close button shows while the pointer is over them. Closing only hides a tab.
 // The free area of the bar drags the window. A row wider than the bar never widens the window:
-// its tabs narrow down to their icons (their titles cut, whole in the tool tip) and then the
-// row scrolls by two arrows. GUI thread.
+// its closable tabs narrow down to their icons (their titles cut, whole in the tool tip), the fixed
+// tabs keep their whole titles, and then the row scrolls by two arrows. GUI thread.
 
 #include <QFrame>
 #include <QMap>
@@ -17,7 +17,8 @@ class QHBoxLayout;
 class CTabRowView;
 
 // A tab's button: as narrow as its icon allows, its title then cut at the right with "…" and
-// shown whole as the tool tip. text() is always the whole title.
+// shown whole as the tool tip; a fixed tab's button is never narrower than its whole title.
+// text() is always the whole title.
 class CMainTabButton : public QToolButton {
     Q_OBJECT
 
@@ -26,6 +27,8 @@ public:
 
     // The title as drawn at the button's present width.
     QString shownText() const;
+    // Whether the button keeps its whole title (a fixed tab's) rather than narrowing to its icon.
+    void setTitleKeptWhole(bool whole);
     QSize minimumSizeHint() const override;
 
 protected:
@@ -35,6 +38,8 @@ protected:
 private:
     // The width of the button around its icon or title.
     int frameWidth() const;
+
+    bool m_titleKeptWhole = false;
 };
 
 // The control panel's fixed tab: 3, or 2 in the embedded build, which has no map tab.
@@ -50,7 +55,8 @@ public:
 
     // Text, text-under-icon style, and the icon that the text names (none for other texts).
     void setTitle(const QString& text);
-    void setClosable(bool closable) { m_closable = closable; }
+    // A closable tab narrows to its icon where the row lacks room; a fixed one keeps its title.
+    void setClosable(bool closable);
     bool isClosable() const { return m_closable; }
     CMainTabButton* tabButton() const { return m_tabButton; }
     QToolButton* closeButton() const { return m_closeButton; }

@@ -44,7 +44,6 @@
 #include "client/shell/pages/ContralPanel.h"
 #include "client/shell/pages/ModifyPWDlg.h"
 #include "client/wall/VideoWnd.h"
-#include "client/widgets/ElidedLabel.h"
 #include "client/widgets/FloatingFrame.h"
 
 namespace {
@@ -52,7 +51,8 @@ const char kLogoIcon[] = ":/release/skin/Rovana/icon/logo.png";
 const char kPasswordIcon[] = ":/release/skin/Rovana/icon/pwd.png";
 const char kMailIcon[] = ":/release/skin/Rovana/icon/mail.png";
 const char kToolButtonSheet[] = "QToolButton{background:transparent;border:0px;}";
-const char kLinkStateSheet[] = "QLabel{color:#ff6a4d;font-weight:bold;padding:0px 8px;}";
+const char kLinkStateSheet[] =
+    "QLabel{background:#3a1f1a;color:#ff6a4d;font-weight:bold;padding:3px 8px;}";
 const QSize kInitialSize(990, 700);
 
 QToolButton* toolButton(QWidget* parent, const char* textKey, const char* icon) {
@@ -99,8 +99,9 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
     m_pwdButton->setObjectName(QStringLiteral("ModifyPasswordButton"));
     m_emailButton = toolButton(this, "Tool.Email Config", kMailIcon);
     m_emailButton->setObjectName(QStringLiteral("EmailConfigButton"));
-    m_linkState = new CElidedLabel(this);
+    m_linkState = new QLabel(this);
     m_linkState->setObjectName(QStringLiteral("CmsLinkState"));
+    m_linkState->setWordWrap(true);  // never cut, never widening the window
     m_linkState->setStyleSheet(QLatin1String(kLinkStateSheet));
     m_linkState->hide();
     buildTopBar();
@@ -170,7 +171,6 @@ QWidget* CMainWindow::createControlPanel() {
 void CMainWindow::buildTopBar() {
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->addWidget(m_linkState);
     buttonRow->addWidget(m_emailButton);
     buttonRow->addWidget(m_pwdButton);
     auto* column = new QVBoxLayout;
@@ -189,6 +189,7 @@ void CMainWindow::buildTopBar() {
     row->addWidget(m_tabBar);
     row->addLayout(column);
     m_mainLayout->addWidget(m_topBar);
+    m_mainLayout->addWidget(m_linkState);  // a line of its own over the pages, as wide as they
     m_mainLayout->addWidget(m_pageFrame);
 }
 
@@ -411,9 +412,7 @@ bool CMainWindow::exitMultiScreen() {
     m_topBar->setFloating(false);
     m_topBar->setParent(this);
     m_topBar->setWindowFlags(Qt::FramelessWindowHint);
-    m_mainLayout->removeWidget(m_pageFrame);
-    m_mainLayout->addWidget(m_topBar);
-    m_mainLayout->addWidget(m_pageFrame);
+    m_mainLayout->insertWidget(0, m_topBar);  // above the link's line and the pages again
     m_topBar->show();
     setControlsEnabled(true);
     m_monitorPanel->dockAfterMultiScreen();

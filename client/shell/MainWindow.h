@@ -11,7 +11,6 @@
 #include <QString>
 
 #include "client/shell/pages/PanelHost.h"
-#include "client/widgets/ElidedLabel.h"
 
 class CAlarmLinkVideoDlg;
 class CFloatingFrame;
@@ -20,6 +19,7 @@ class CMainTabBar;
 class CMainTitleBar;
 class CMonitorPanel;
 class CPlayBackPanel;
+class QLabel;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -52,7 +52,8 @@ public:
     QToolButton* passwordButton() const { return m_pwdButton; }
     QToolButton* emailButton() const { return m_emailButton; }
     // The state of the server link, shown in the top bar while the link is down.
-    CElidedLabel* linkStateLabel() const { return m_linkState; }
+    // The line under the top bar that says the server link is lost, shown only then.
+    QLabel* linkStateLabel() const { return m_linkState; }
     CAlarmLinkVideoDlg* alarmVideoDialog() const { return m_alarmVideoDlg; }
     int currentTab() const { return m_currentTab; }
     bool isMultiScreen() const { return m_multiScreen; }
@@ -124,8 +125,8 @@ private:
     QWidget* m_contralPanel = nullptr;
     QToolButton* m_pwdButton = nullptr;
     QToolButton* m_emailButton = nullptr;
-    CElidedLabel* m_linkState = nullptr;
-    QString m_noticedLinkText;  // the link's state as last noticed
+    QLabel* m_linkState = nullptr;  // a line of its own: the whole text, wrapped if need be
+    QString m_noticedLinkText;      // the link's state as last noticed
     CAlarmLinkVideoDlg* m_alarmVideoDlg = nullptr;
     int m_currentTab = 0;
     bool m_multiScreen = false;

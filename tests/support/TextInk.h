@@ -3,9 +3,13 @@
 // widget draws a text at all, from pictures of it (a screen grab or QWidget::grab()).
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +58,57 @@ inline double inkContrast(const QImage& image, const QRect& area) {
         best = std::max(best, contrastRatio(QColor(background), QColor(it.key())));
     }
     return best;
+}
+
+// The commonest colour of an area (its background).
+inline QRgb commonestColour(const QImage& image, const QRect& area) {
+    const QRect inside = area.intersected(image.rect());
+    QHash<QRgb, int> counts;
+    QRgb best = 0;
+    int most = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const int n = ++counts[image.pixel(x, y)];
+            if (n > most) {
+                most = n;
+                best = image.pixel(x, y);
+            }
+        }
+    }
+    return best;
+}
+
+// The bounding box of the ink drawn in an area: of every pixel that stands off the area's
+// commonest colour by at least the contrast given. Empty when the area holds no ink.
+inline QRect inkBounds(const QImage& image, const QRect& area, double leastContrast = 1.5) {
+    const QRect inside = area.intersected(image.rect());
+    const QColor background(commonestColour(image, inside));
+    QRect ink;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (contrastRatio(background, QColor(image.pixel(x, y))) >= leastContrast) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+// The ink box of a text drawn whole on one line in a font (black on white), at the origin of a
+// picture with room around it: what a widget that shows the text uncut draws, give or take a
+// pixel of smoothing.
+inline QRect wholeTextInk(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QImage picture(metrics.horizontalAdvance(text) + 20, metrics.height() + 10,
+                   QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(10, 5 + metrics.ascent(), text);
+    }
+    return inkBounds(picture, picture.rect());
 }
 
 // How many pixels of an area differ between two pictures of one widget (a text drawn in one

@@ -25,6 +25,7 @@
 #include "client/widgets/FloatingFrame.h"
 #include "tests/client/shell/LoginFixture.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -152,8 +153,26 @@ TEST_F(ShellOnScreenTest, LoginDialogThenMainWindow) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// The platform drops the link and refuses the re-login: the main window's top bar says so on the
-// screen, in the title too, until a re-login is taken and the words go.
+// Whether a text is drawn whole on one line inside a widget of the picture: its ink lies inside
+// the widget, off its edges, and is as wide as the whole text's (a cut text's "…" is narrower).
+::testing::AssertionResult drawnWhole(const QImage& shot, const QRect& widget, const QFont& font,
+                                      const QString& text) {
+    const QRect ink = sendral::test::inkBounds(shot, widget);
+    const QRect whole = sendral::test::wholeTextInk(font, text);
+    if (ink.isEmpty() || !widget.adjusted(1, 1, -1, -1).contains(ink) ||
+        qAbs(ink.width() - whole.width()) > 4) {
+        return ::testing::AssertionFailure()
+               << "\"" << text.toStdString() << "\" drawn " << ink.width() << " wide at x "
+               << ink.x() - widget.x() << " in a widget " << widget.width() << " wide; whole it is "
+               << whole.width() << " wide";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The platform drops the link and refuses the re-login while the control panel's four pages are
+// open beside the four fixed tabs: the main window says so on the screen, on a line of its own
+// under the top bar and whole, in the title too, until a re-login is taken and the words go. The
+// fixed tabs keep their whole titles.
 TEST_F(ShellOnScreenTest, TheLostLinkOnTheScreen) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
     CLoginDlg* dialog = openDialog();
@@ -168,6 +187,12 @@ TEST_F(ShellOnScreenTest, TheLostLinkOnTheScreen) {
     ASSERT_TRUE(QtWaitUntil([&] { return w->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
     QLabel* state = w->linkStateLabel();
     EXPECT_FALSE(state->isVisible());
+    for (const char* key : {"Title.LocalConfig", "Title.Decoder", "Title.Tour", "Title.AlarmSet"}) {
+        auto* page = new QWidget;  // the window's once added
+        w->addPanel(text(key), page);
+        w->setCurrentPanel(page);
+    }
+    ASSERT_TRUE(QtWaitUntil([&] { return w->tabBar()->shownOrder().size() == 8; }));
 
     m_platform->Cms().RefuseNext(CYQOP_cuLogin, kSimLoginRefused, -1);
     m_platform->Cms().DropConnections();
@@ -181,10 +206,16 @@ TEST_F(ShellOnScreenTest, TheLostLinkOnTheScreen) {
     EXPECT_TRUE(shot.save(shotFolder() + "/link_lost.png"));
     ASSERT_TRUE(drawn) << "the link state's words on the top bar";
     const QRect words = onScreen(state);
-    EXPECT_LT(words.bottom(), onScreen(w->topBar()).bottom() + 1) << "in the top bar";
-    EXPECT_GE(QFontMetrics(state->font()).horizontalAdvance(state->text()), 20);
-    EXPECT_LE(QFontMetrics(state->font()).horizontalAdvance(state->text()), words.width())
-        << "the whole text fits";
+    EXPECT_GE(words.top(), onScreen(w->topBar()).bottom()) << "under the top bar";
+    EXPECT_LE(words.bottom(), onScreen(w->monitorPanel()).top()) << "over the live page";
+    EXPECT_TRUE(drawnWhole(shot, words, state->font(), state->text()));
+    // The fixed tabs' titles under their icons (in the upper third).
+    for (int id = 0; id < 4; ++id) {
+        const CMainTabButton* tab = w->tabBar()->tab(id)->tabButton();
+        const QRect r = onScreen(tab);
+        const QRect title = r.adjusted(0, r.height() / 3, 0, 0);
+        EXPECT_TRUE(drawnWhole(shot, title, tab->font(), tab->text())) << "tab " << id;
+    }
     EXPECT_TRUE(w->windowTitle().endsWith(text("Tip.ReLogin refused")));
     const QImage band = shot.copy(words);
 
