@@ -43,7 +43,8 @@ void CAlarmDefineDrawer::setCurrentItem(CDrawerBoxItem* item) {
         m_linkEditor->hide();
         const int at = boxLayout()->indexOf(row);
         if (at >= 0) {
-            boxLayout()->insertWidget(at + 1, m_linkEditor);
+            // At the rows' left edge, as wide as the panel shows (see CAlarmDefinedPanel).
+            boxLayout()->insertWidget(at + 1, m_linkEditor, 0, Qt::AlignLeft);
             m_linkEditor->show();
         }
     }
@@ -155,4 +156,15 @@ void CAlarmDefinedPanel::addChannelRow(const CChannel* channel, const AlarmEnabl
 void CAlarmDefinedPanel::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     m_drawer->resize(maximumViewportSize().width(), m_drawer->height());
+}
+
+// The rows may be wider than the panel and scroll sideways; the linkage editor is never wider
+// than what the panel shows (less a scroll bar), so that its camera tree at its right edge is not
+// cut off by the panel (a name the tree's own column cuts shows whole in its tip).
+bool CAlarmDefinedPanel::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        m_linkPanel->setMaximumWidth(
+            qMax(m_linkPanel->minimumSizeHint().width(), viewport()->width()));
+    }
+    return QScrollArea::viewportEvent(event);
 }

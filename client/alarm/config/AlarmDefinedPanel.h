@@ -62,6 +62,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // Whether the rows are those of the device's channels, then inputs (names, numbers, kind).

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 
 #include <algorithm>
@@ -78,7 +79,8 @@ TEST_F(AlarmConfigOnScreenTest, ScheduleRowsWithTheLinkageEditorOpen) {
     const QRect first = onScreen(rows[0]);
     const QRect open = onScreen(editor);
     EXPECT_EQ(open.top(), first.bottom() + 1);
-    EXPECT_EQ(open.width(), first.width());
+    EXPECT_EQ(open.left(), first.left());
+    EXPECT_LE(open.width(), first.width());
     EXPECT_EQ(onScreen(rows[1]).top(), open.bottom() + 1);
     EXPECT_EQ(onScreen(rows[2]).top(), onScreen(rows[1]).bottom() + 1);
     EXPECT_EQ(onScreen(rows[1]).height(), first.height());
@@ -228,6 +230,71 @@ TEST_F(AlarmConfigOnScreenTest, LinkageTreeReadsInTheSkin) {
     })) << "weakest editor text contrast "
         << weakestText();
     EXPECT_TRUE(shot.save(folder + "/alarm_linkage_policies_skin.png"));
+}
+
+// The linkage editor under a row wider than the panel: its camera tree lies inside what the panel
+// shows, every name drawn whole there, and the double click that adds a camera leaves the panel
+// where it was, not scrolled sideways.
+TEST_F(AlarmConfigOnScreenTest, TheLinkageTreeShowsItsNamesInsideThePanel) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    // In the program's skin, in which the tree's names read.
+    qApp->setStyleSheet(alarmskin::defaultSkinSheet());
+    const std::unique_ptr<QObject, void (*)(QObject*)> unsheet(
+        qApp, [](QObject*) { qApp->setStyleSheet(QString()); });
+    openPage();
+    m_page->move(0, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_page->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
+    pressDevice("car-1");
+    pressScheduleRow("car-1-1");
+    CAlarmLinkPanel* editor = linkPanel();
+    ASSERT_TRUE(QtWaitUntil([&] { return editor->isVisible(); }));
+    CAlarmDefinedPanel* panel = m_page->schedulePanel();
+    panel->horizontalScrollBar()->setValue(0);
+    ASSERT_GT(panel->horizontalScrollBar()->maximum(), 0) << "the rows are wider than the panel";
+    CMyFilterTreeView* tree = editor->deviceTree();
+    tree->expandAll();
+    ASSERT_TRUE(QtWaitUntil([&] { return tree->viewport()->height() > 0; }));
+    const QRect shows = onScreen(panel->viewport());
+    EXPECT_TRUE(shows.contains(onScreen(tree)))
+        << "tree at " << onScreen(tree).x() << ".." << onScreen(tree).right()
+        << ", the panel shows " << shows.x() << ".." << shows.right();
+
+    // The double click, where the camera's row is on the screen.
+    const QModelIndex camera = alarmconfigtest::findRow(tree, QStringLiteral("van-1-2"));
+    ASSERT_TRUE(camera.isValid());
+    tree->scrollTo(camera);
+    const int policies = editor->policyTable()->rowCount();
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       tree->visualRect(camera).center());
+    ASSERT_TRUE(QtWaitUntil([&] { return editor->policyTable()->rowCount() == policies + 1; }));
+    EXPECT_EQ(panel->horizontalScrollBar()->value(), 0) << "the panel keeps its place";
+
+    QModelIndexList rows;
+    for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i)) {
+        if (tree->viewport()->rect().contains(tree->visualRect(i))) {
+            rows << i;
+        }
+    }
+    ASSERT_GE(rows.size(), 4);
+    QImage shot;
+    const auto inkOf = [&](const QModelIndex& row) {
+        const QRect r = tree->visualRect(row).translated(tree->viewport()->mapToGlobal({}));
+        return sendral::test::inkBounds(shot, r.intersected(shows));
+    };
+    EXPECT_TRUE(QtWaitUntil([&] {
+        shot = m_page->screen()->grabWindow(0, 0, 0, m_page->width(), m_page->height()).toImage();
+        return !inkOf(rows.last()).isEmpty();
+    }));
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/alarm_linkage_tree_inside.png"));
+    for (const QModelIndex& row : rows) {
+        const QString name = row.data().toString();
+        const QRect ink = inkOf(row);
+        EXPECT_GE(ink.width(), sendral::test::wholeTextInk(tree->font(), name).width())
+            << name.toStdString();
+        EXPECT_LT(ink.right(), shows.right() - 1) << name.toStdString() << " not cut by the panel";
+    }
 }
 
 }  // namespace
