@@ -110,7 +110,8 @@ QRectF CDecoderItem::titleRect() const {
 }
 
 QString CDecoderItem::shownTitle() const {
-    return QFontMetricsF(font()).elidedText(m_title, Qt::ElideRight, titleRect().width());
+    // Cut in the middle: decoders named alike differ at the end of their names.
+    return QFontMetricsF(font()).elidedText(m_title, Qt::ElideMiddle, titleRect().width());
 }
 
 void CDecoderItem::fitTitle() {

@@ -61,8 +61,8 @@ public:
     QString title() const { return m_title; }
     // Where the title is drawn: inside the handles, so that none covers it.
     QRectF titleRect() const;
-    // The title as drawn: whole, or cut short to the title's room (the item's tip then holds
-    // the whole title).
+    // The title as drawn: whole, or cut in the middle to the title's room (the item's tip then
+    // holds the whole title).
     QString shownTitle() const;
     qreal itemWidth() const { return m_width; }
     qreal itemHeight() const { return m_height; }

@@ -258,3 +258,54 @@ TEST_F(DecoderPageOnScreenTest, DecoderDraggedFromTheTreeOntoTheWallIsAdded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample organisation with its decoders named alike, apart only at the end of their names.
+class LongDecoderNamesOnScreenTest : public DecoderPageOnScreenTest {
+protected:
+    std::string organisationText() const override {
+        std::string text = DecoderPageOnScreenTest::organisationText();
+        for (const std::string id : {"dec1-1", "dec2-1", "dec3-1"}) {
+            const std::string was = "title=\"TV wall " + id + "\"";
+            const size_t at = text.find(was);
+            if (at != std::string::npos) {
+                text.replace(at, was.size(), "title=\"TV wall of the northern depot " + id + "\"");
+            }
+        }
+        return text;
+    }
+};
+
+}  // namespace
+
+// Two decoders whose long names differ only at their ends are told apart on the wall: each
+// name is cut in the middle with "…", and the two drawn names differ on the screen.
+TEST_F(LongDecoderNamesOnScreenTest, DecodersNamedAlikeAreToldApartOnTheWall) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    openPage(kThreeDecodersScheme);
+    m_page->move(0, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_page->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
+    const QString ids[] = {QStringLiteral("dec1-1"), QStringLiteral("dec2-1")};
+    QRect names[2];
+    for (int i = 0; i < 2; ++i) {
+        const CDecoderItem* item = m_page->scene()->decoderItem(ids[i]);
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(item->title(), QStringLiteral("TV wall of the northern depot ") + ids[i]);
+        EXPECT_TRUE(item->shownTitle().contains(QChar(0x2026))) << item->shownTitle().toStdString();
+        const QRect r = itemOnScreen(ids[i]);
+        names[i] = QRect(r.left() + 8, r.center().y() - 10, r.width() - 16, 20);
+    }
+    ASSERT_EQ(names[0].size(), names[1].size());
+    QImage shot;
+    const bool drawn = QtWaitUntil([&] {
+        shot = m_page->screen()->grabWindow(0, 0, 0, 1000, 700).toImage();
+        return pixelsNear(shot, names[0], qRgb(255, 255, 255)) > 10 &&
+               pixelsNear(shot, names[1], qRgb(255, 255, 255)) > 10;
+    });
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/decoder_names_alike.png"));
+    ASSERT_TRUE(drawn) << "both names are drawn";
+    EXPECT_TRUE(shot.copy(names[0]) != shot.copy(names[1])) << "the two names read the same";
+}
