@@ -333,14 +333,17 @@ void CSurfaceOverlay::drawRecordingSign(QPainter& painter) const {
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const int dot = metrics.height() / 2;
-    const QRect text(6 + dot + 4, 4, metrics.horizontalAdvance(QStringLiteral("REC")),
-                     metrics.height());
+    // In the top right corner: the camera's name is drawn on the picture at its top left.
+    const int textWidth = metrics.horizontalAdvance(QStringLiteral("REC"));
+    const QRect sign(width() - 2 - (4 + dot + 4 + textWidth + 4), 2, 4 + dot + 4 + textWidth + 4,
+                     metrics.height() + 4);
+    const QRect text(sign.left() + 4 + dot + 4, 4, textWidth, metrics.height());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 140));  // reads over a light picture too
-    painter.drawRoundedRect(QRect(2, 2, text.right() + 4, text.height() + 4), 3, 3);
+    painter.drawRoundedRect(sign, 3, 3);
     painter.setBrush(QColor(235, 20, 20));
-    painter.drawEllipse(QRect(6, 4 + (metrics.height() - dot) / 2, dot, dot));
+    painter.drawEllipse(QRect(sign.left() + 4, 4 + (metrics.height() - dot) / 2, dot, dot));
     painter.setPen(Qt::white);
     painter.drawText(text, Qt::AlignCenter, QStringLiteral("REC"));
     painter.restore();

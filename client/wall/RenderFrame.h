@@ -121,7 +121,8 @@ public:
     bool recordingSign() const { return m_recording; }
     void setText(const QString& text);
     void setOutline(const QRect& outline);
-    // The small "REC" mark with its red dot in the top left corner.
+    // The small "REC" mark with its red dot in the top right corner, apart from the camera's
+    // name that the player draws at the picture's top left.
     void setRecordingSign(bool shown);
 
 protected:

@@ -20,6 +20,7 @@
 #include "platform/render/FrameRegistry.h"
 #include "tests/client/wall/WallTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/TextInk.h"
 
 using sendral::test::QtWaitUntil;
 
@@ -222,4 +223,61 @@ TEST_F(WallPicturesOnScreenTest, NextPicturesAfterAResizeReplaceTheShownOnes) {
     DeliverAll();
     ASSERT_TRUE(WaitForNextPictures(painted));
     ExpectScreenAsPainted("wall16_next_resized.png");
+}
+
+// A recording window: its REC sign stands apart from the camera's name that the player draws at
+// the picture's top left (white, 16 pixels high, from the picture's (10, 10)), in a window of the
+// 16 and in a large one. On the screen the name's pixels are the same with the sign as without
+// it, and the sign's pixels lie off the name's.
+TEST_F(WallPicturesOnScreenTest, TheRecordingSignLeavesTheCameraNameUncovered) {
+    for (int i = 0; i < kWindows; ++i) {
+        pictures[i] = QImage(QSize(704, 576), QImage::Format_RGB32);
+        pictures[i].fill(QColor(70, 90, 110));
+        QPainter painter(&pictures[i]);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(16);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(10, 10, 684, 20), Qt::AlignLeft | Qt::AlignTop,
+                         QStringLiteral("Bus 1002:Cam 1"));
+    }
+    for (const QSize& size : {QSize(800, 600), QSize(400, 300)}) {
+        wall->resize(size);
+        DeliverAll();
+        CRenderFrame* shown = frame(0);
+        const QRect place(shown->mapTo(wall.get(), QPoint(0, 0)), shown->size());
+        const QImage expected = expectedFrame(shown, pictures[0]);
+        QImage without;
+        ASSERT_TRUE(QtWaitUntil([&] {
+            without = grabWall(*wall);
+            return differingPixels(without, place, expected) == 0;
+        })) << "the picture without the sign, "
+            << size.width();
+        const QRect name = sendral::test::inkBounds(without, place);
+        ASSERT_FALSE(name.isEmpty());
+        ASSERT_LT(name.top(), place.top() + place.height() / 4) << "the name at the top";
+
+        shown->overlay()->setRecordingSign(true);
+        QImage with;
+        QRect sign;
+        EXPECT_TRUE(QtWaitUntil([&] {
+            with = grabWall(*wall);
+            sign = QRect();
+            for (int y = place.top(); y <= place.bottom(); ++y) {
+                for (int x = place.left(); x <= place.right(); ++x) {
+                    if (with.pixel(x, y) != without.pixel(x, y)) {
+                        sign |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            return !sign.isEmpty();
+        })) << "the sign is drawn";
+        keep(with, QStringLiteral("wall_recording_sign_%1.png").arg(size.width()));
+        EXPECT_FALSE(sign.intersects(name.adjusted(-2, -2, 2, 2)))
+            << "sign at " << sign.x() - place.x() << "," << sign.y() - place.y() << " "
+            << sign.width() << "x" << sign.height() << ", name at " << name.x() - place.x() << ","
+            << name.y() - place.y() << " " << name.width() << "x" << name.height();
+        EXPECT_TRUE(place.contains(sign));
+        shown->overlay()->setRecordingSign(false);
+    }
 }
