@@ -19,12 +19,28 @@ CRollingFrame::CRollingFrame(QWidget* parent)
 
 void CRollingFrame::addText(const QString& line) {
     m_lines.append(line);
-    m_totalHeight = m_lines.size() * m_metrics.height();
+    m_totalHeight = m_lines.size() * linePitch();
 }
 
 void CRollingFrame::removeText(const QString& line) {
     m_lines.removeOne(line);
-    m_totalHeight = m_lines.size() * m_metrics.height();
+    m_totalHeight = m_lines.size() * linePitch();
+}
+
+int CRollingFrame::linePitch() const {
+    // A pixel above and below the font's line: an underscore reaches below its descent.
+    return m_metrics.lineSpacing() + 2;
+}
+
+QRect CRollingFrame::lineBand() const {
+    const int pitch = linePitch();
+    const int rows = qMax(1, height() / pitch);
+    return QRect(0, (height() - rows * pitch) / 2, width(), rows * pitch);
+}
+
+QRect CRollingFrame::lineRect(int index) const {
+    const int pitch = linePitch();
+    return QRect(0, lineBand().top() + m_offset + index * pitch, width(), pitch);
 }
 
 void CRollingFrame::setFader(qreal offset) {
@@ -37,9 +53,9 @@ void CRollingFrame::onAnimationFinished() {
 }
 
 void CRollingFrame::step() {
-    const int next = m_offset - m_metrics.lineSpacing();
+    const int next = m_offset - linePitch();
     if (next < -m_totalHeight) {
-        m_offset = height() + m_metrics.height();
+        m_offset = lineBand().height();  // the first line just under the band, a step away
         update();
         return;
     }
@@ -57,15 +73,13 @@ bool CRollingFrame::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         // The whole of a cut line, as the tip over it.
         const QPoint at = static_cast<QHelpEvent*>(event)->pos();
-        int baseline = m_offset;
-        for (const QString& line : qAsConst(m_lines)) {
-            const QRect drawn(0, baseline - m_metrics.ascent(), width(), m_metrics.height());
-            if (drawn.contains(at) && shownText(line) != line) {
+        for (int i = 0; i < m_lines.size(); ++i) {
+            const QString& line = m_lines.at(i);
+            if (lineRect(i).intersected(lineBand()).contains(at) && shownText(line) != line) {
                 QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(line),
                                    this);
                 return true;
             }
-            baseline += m_metrics.height();
         }
         QToolTip::hideText();
         return true;
@@ -80,15 +94,18 @@ void CRollingFrame::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(QColor(255, 255, 255));
-    const int fontHeight = m_metrics.height();
-    int y = m_offset;
-    for (const QString& line : qAsConst(m_lines)) {
-        if (y >= -fontHeight) {
-            if (y > height())
-                break;
-            painter.drawText(m_x, y, shownText(line));
+    // Only the band of whole lines shows: a line at rest is never cut through its letters.
+    const QRect band = lineBand();
+    painter.setClipRect(band);
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QRect r = lineRect(i);
+        if (r.bottom() < band.top()) {
+            continue;
         }
-        y += fontHeight;
+        if (r.top() > band.bottom()) {
+            break;
+        }
+        painter.drawText(m_x, r.top() + 1 + m_metrics.ascent(), shownText(m_lines.at(i)));
     }
 }
 

@@ -3,6 +3,7 @@
 // the colours of unread (red) and read (black) rows. The screenshot is kept as a test artefact.
 #include <QDir>
 #include <QGuiApplication>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QSignalSpy>
 
@@ -147,3 +148,69 @@ TEST_F(NoticeLogOnScreenTest, TitleAndPageButtonsReadInTheSkin) {
 }
 
 }  // namespace
+
+// In the program's skin the strip shows its lines whole between steps: no line cut through its
+// letters at the top, and the "_" under a name kept at the bottom. At rest and after a step, each
+// line in the strip is drawn as tall as the whole line, and nothing is drawn beside those lines.
+TEST_F(NoticeLogOnScreenTest, NoticeLinesShowWholeInTheStrip) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    openLog(false);
+    m_host->setStyleSheet(alarmskin::defaultSkinSheet());
+    m_host->move(0, 0);
+    QSignalSpy logs(m_manager, &CAlarmManager::alarmLog);
+    ASSERT_EQ(m_platform->Dms().PushAlarm("car-7", 0, P_CLIENT_ALARM_MOTION, 1), 1);
+    ASSERT_EQ(m_platform->Dms().PushAlarm("truck-3", 1, P_CLIENT_ALARM_MOTION, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return logs.count() == 2 && lines().size() == 2; }));
+    ASSERT_TRUE(lines().at(1).contains(QLatin1Char('_'))) << lines().at(1).toStdString();
+    CRollingFrame* frame = m_bar->rollingFrame();
+    ASSERT_TRUE(QtWaitUntil([&] { return m_host->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
+    const QRect strip = onScreen(frame);
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass == 1) {
+            frame->step();  // one line up, as the timer steps it
+            frame->stepAnimation()->setCurrentTime(frame->stepAnimation()->duration());
+        }
+        // The lines whose rectangles lie in the strip, on the screen, while the strip rests
+        // (the step timer runs meanwhile: a picture taken across a step is taken again).
+        QVector<int> shown;
+        QRect used;
+        QImage shot;
+        const auto inkOf = [&](int i) {
+            return sendral::test::inkBounds(shot, frame->lineRect(i).translated(strip.topLeft()));
+        };
+        const bool resting = QtWaitUntil([&] {
+            const int offset = frame->offset();
+            if (frame->stepAnimation()->state() == QAbstractAnimation::Running) {
+                return false;
+            }
+            shown.clear();
+            used = QRect();
+            for (int i = 0; i < lines().size(); ++i) {
+                if (QRect(QPoint(), frame->size()).contains(frame->lineRect(i))) {
+                    shown << i;
+                    used |= frame->lineRect(i).translated(strip.topLeft());
+                }
+            }
+            const QImage previous = shot;
+            shot = m_host->screen()
+                       ->grabWindow(0, 0, 0, strip.right() + 1, strip.bottom() + 1)
+                       .toImage();
+            return !shown.isEmpty() && frame->offset() == offset && shot == previous &&
+                   !inkOf(shown.first()).isEmpty();
+        });
+        ASSERT_TRUE(resting);
+        EXPECT_TRUE(shot.save(folder + QStringLiteral("/notice_strip_%1.png").arg(pass)));
+        for (int i : shown) {
+            const QRect whole = sendral::test::wholeTextInk(frame->font(), lines().at(i));
+            EXPECT_NEAR(inkOf(i).height(), whole.height(), 1) << lines().at(i).toStdString();
+        }
+        const QRect all = sendral::test::inkBounds(shot, strip);
+        EXPECT_TRUE(used.contains(all))
+            << "ink from " << all.top() - strip.top() << " to " << all.bottom() - strip.top()
+            << ", lines from " << used.top() - strip.top() << " to " << used.bottom() - strip.top();
+    }
+}

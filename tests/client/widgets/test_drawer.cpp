@@ -188,15 +188,16 @@ TEST(RollingFrame, LongLineIsCutAtTheRightEdge) {
     EXPECT_EQ(frame.shownText(QStringLiteral("Alarm one")), QStringLiteral("Alarm one"));
 }
 
-// The rolling frame's lines scroll up one line per step and come back in from below.
+// The rolling frame's lines scroll up one line per step and come back in from below, a step
+// under the band of whole lines, so that every step ends with whole lines in the band.
 TEST(RollingFrame, StepsUpAndStartsAgainFromBelow) {
     CRollingFrame frame;
     frame.resize(200, 60);
     for (const char* line : {"Alarm one", "Alarm two", "Alarm three"}) frame.addText(line);
-    const QFontMetrics metrics(frame.font());
-    const int fh = metrics.height();
-    const int spacing = metrics.lineSpacing();
-    EXPECT_EQ(frame.totalHeight(), 3 * fh);
+    const int spacing = frame.linePitch();
+    EXPECT_GE(spacing, QFontMetrics(frame.font()).lineSpacing() + 2);
+    EXPECT_EQ(frame.totalHeight(), 3 * spacing);
+    EXPECT_EQ(frame.lineBand().height(), 60 / spacing * spacing);
     EXPECT_FALSE(frame.isStepping());
     frame.show();
     EXPECT_TRUE(frame.isStepping());
@@ -205,7 +206,7 @@ TEST(RollingFrame, StepsUpAndStartsAgainFromBelow) {
     EXPECT_EQ(animation->duration(), 700);
     int expected = 0;
     int steps = 0;
-    while (expected - spacing >= -3 * fh) {
+    while (expected - spacing >= -3 * spacing) {
         frame.step();
         expected -= spacing;
         EXPECT_EQ(animation->endValue().toInt(), expected);
@@ -215,11 +216,13 @@ TEST(RollingFrame, StepsUpAndStartsAgainFromBelow) {
     }
     EXPECT_GE(steps, 2);
     frame.step();
-    EXPECT_EQ(frame.offset(), 60 + fh);
+    const int below = frame.lineBand().height();
+    EXPECT_EQ(frame.offset(), below);
+    EXPECT_EQ(frame.lineRect(0).top(), frame.lineBand().bottom() + 1);
 
-    // One line fewer: the pass ends one font height earlier.
+    // One line fewer: the pass ends one line earlier.
     frame.removeText("Alarm two");
-    EXPECT_EQ(frame.totalHeight(), 2 * fh);
+    EXPECT_EQ(frame.totalHeight(), 2 * spacing);
 
     QSignalSpy clicked(&frame, &CRollingFrame::clicked);
     QTest::mouseClick(&frame, Qt::LeftButton);
@@ -229,7 +232,7 @@ TEST(RollingFrame, StepsUpAndStartsAgainFromBelow) {
     EXPECT_FALSE(frame.isStepping());
     frame.show();
     EXPECT_TRUE(frame.isStepping());
-    EXPECT_EQ(frame.offset(), 60 + fh);
+    EXPECT_EQ(frame.offset(), below);
 }
 
 // A cut notice line holding markup (a device named on the server) shows as its text in its tip.
@@ -239,9 +242,8 @@ TEST(RollingFrame, CutLineShowsANameAsItsTextInTheTip) {
     const QString line = QString::fromUtf8(sendral::test::kImageTagName) +
                          QStringLiteral(" [Motion] 12:00:01 Device[Bus 101_Front door camera]");
     frame.addText(line);
-    const QFontMetrics metrics(frame.font());
-    frame.setFader(metrics.ascent());  // the first line at the top
-    const QString tip = sendral::test::HoverTip(&frame, QPoint(10, metrics.height() / 2));
+    frame.setFader(0);  // the first line at the band's top
+    const QString tip = sendral::test::HoverTip(&frame, QPoint(10, frame.lineRect(0).center().y()));
     EXPECT_EQ(sendral::test::TipReadsAs(tip), line);
     QToolTip::hideText();
 }
