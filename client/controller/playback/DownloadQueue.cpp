@@ -261,7 +261,8 @@ void CDownloadQueue::startAnswered(int number, const QString& partialFile, int r
         return;
     }
     q.downloading = true;
-    m_lastProgressMs = m_clock();
+    m_lastDataMs = m_clock();
+    m_bytesWritten = 0;
     item->playId = result;
     item->state = kDownloading;
     auto* record = new PlaybackFileList;
@@ -363,9 +364,13 @@ void CDownloadQueue::endDownload(int playId, int code) {
     }
 }
 
+QString CDownloadQueue::writtenFile(const DownloadItem& item) const {
+    return item.forWindow ? pictureRecordFile() : item.partialFile;
+}
+
 bool CDownloadQueue::failStalledDownload() {
     DownloadQueueState& q = m_state;
-    if (!q.downloading || m_clock() - m_lastProgressMs < kStalledDownloadMs) {
+    if (!q.downloading) {
         return false;
     }
     DownloadItem* item = nullptr;
@@ -377,7 +382,16 @@ bool CDownloadQueue::failStalledDownload() {
     if (!item) {
         return false;
     }
-    writeClientLog(QStringLiteral("download %1 stalled: no progress for %2 ms")
+    const qint64 now = m_clock();
+    const qint64 bytes = QFileInfo(writtenFile(*item)).size();
+    if (bytes > m_bytesWritten) {
+        m_bytesWritten = bytes;
+        m_lastDataMs = now;
+    }
+    if (now - m_lastDataMs < kStalledDownloadMs) {
+        return false;
+    }
+    writeClientLog(QStringLiteral("download %1 stalled: no data for %2 ms")
                        .arg(item->number)
                        .arg(kStalledDownloadMs));
     // The stop takes the download out of the registry and frees the queue.
@@ -446,7 +460,6 @@ void CDownloadQueue::onSetProces(int, int percent) {
                 number, q.currentNumber);
         return;
     }
-    m_lastProgressMs = m_clock();
     q.model.setData(q.progressCell, downloadqueue::progressCell(percent), Qt::EditRole);
 }
 

@@ -101,9 +101,10 @@ public:
     // Milliseconds of a monotonic clock.
     using Clock = std::function<qint64()>;
 
-    // A running download that reported no progress for this long fails, and the next item
-    // starts. Longer than the SDK's own watchdog of a silent stream: the queue's bound catches
-    // a download that the SDK never ends.
+    // A running download whose file took no data for this long fails, and the next item starts
+    // (progress calls are not data: a download without a known size may tell none for long).
+    // Longer than the SDK's own watchdog of a silent stream: the queue's bound catches a
+    // download that the SDK never ends.
     static constexpr qint64 kStalledDownloadMs = 120000;
 
     CDownloadQueue(const LocalSettings& settings, StartDownload start, StopChannel stop,
@@ -169,9 +170,11 @@ private:
     // A finished list item's file takes its name (a free one beside it when that is taken).
     void keepDownloadedFile(DownloadItem& item);
     QString downloadFile(const DownloadItem& item) const;
-    // The running download that reported no progress for kStalledDownloadMs is stopped and
+    // The running download whose file took no data for kStalledDownloadMs is stopped and
     // fails, saying so; false when none stalled.
     bool failStalledDownload();
+    // The file the SDK writes the item's download to.
+    QString writtenFile(const DownloadItem& item) const;
     // Starts the item's download into the file off the GUI thread; its answer comes to
     // startAnswered.
     void startInBackground(DownloadItem& item, const QString& file);
@@ -190,8 +193,9 @@ private:
     DownloadQueueState m_state;
     bool m_closing = false;  // stopForClose was called: nothing starts any more
     Clock m_clock;
-    qint64 m_lastProgressMs = 0;  // on m_clock: the running download's start or last progress
-    int m_startingNumber = 0;     // the item whose start waits for its answer; 0: none
+    qint64 m_lastDataMs = 0;    // on m_clock: the running download's start or its file's growth
+    qint64 m_bytesWritten = 0;  // the running download's file size when it last grew
+    int m_startingNumber = 0;   // the item whose start waits for its answer; 0: none
     // The ends reported for play ids no start has attached yet: play id -> code.
     QHash<int, int> m_earlyEnds;
     // The partial files of stopped downloads whose stop the SDK has not run yet: play id ->

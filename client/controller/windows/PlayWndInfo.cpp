@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QTimerEvent>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
@@ -271,6 +274,11 @@ void CPlayWndInfo::reconnectTick() {
         emit wndMessage(window, uiText("reconnect after %1 second").arg(reconnectCount - 1));
     } else if (reconnectCount == 1) {
         emit wndMessage(window, uiText("reconnectting"));
+        // The last step is this window's share of the spread shorter.
+        const PlayWindowIntervals& intervals = CPlayWndManager::instance()->intervals;
+        const int spreadMs = std::min(intervals.reconnectSpreadMs, intervals.reconnectTickMs);
+        stopReconnectTimer();
+        reconnectTimer = startTimer(intervals.reconnectTickMs - reopenOffsetMs(window, spreadMs));
     } else {
         // The reopen resets this record, and a close before it may end the window and delete
         // the record: what the reopen needs is copied first, and nothing here is used after.
@@ -283,6 +291,16 @@ void CPlayWndInfo::reconnectTick() {
             owner->reopenWindow(target, channel, streamType, type);
         }
     }
+}
+
+int CPlayWndInfo::reopenOffsetMs(HWND window, int spreadMs) {
+    if (spreadMs <= 0) {
+        return 0;
+    }
+    // Window handles often come in steps: a multiplicative hash scatters them first.
+    const uint64_t mixed =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(window)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<int>((mixed >> 32) % static_cast<uint64_t>(spreadMs));
 }
 
 void CPlayWndInfo::offlineTick() {

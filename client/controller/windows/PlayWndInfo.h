@@ -117,6 +117,10 @@ public:
     // A reopened window waits for data: state 1, "Waiting data" over it, the channel marked.
     void showWaitingData();
     void startReconnect() { emit toReconnect(); }
+    // How much earlier than the countdown's end the window reopens: the same for a window each
+    // time, spread over [0, spreadMs) between windows, so that windows whose server went at once
+    // do not all reopen in the same tick.
+    static int reopenOffsetMs(HWND window, int spreadMs);
     // Takes the offline wait's item and starts the wait.
     void disconnectWith(ReconnectItem* item);
 

@@ -21,7 +21,10 @@ class CChannel;
 // The intervals of the window records' recovery loops; tests shorten them.
 struct PlayWindowIntervals {
     int reconnectTickMs = 1000;  // one step of the reconnect countdown
-    int offlineTickMs = 1500;    // one step of the offline wait
+    // The reopens at the countdown's end are spread over this much of its last step, by window
+    // (CPlayWndInfo::reopenOffsetMs); the countdown stays their latest moment.
+    int reconnectSpreadMs = 1000;
+    int offlineTickMs = 1500;  // one step of the offline wait
 };
 
 // What the window records and the registry ask of the controller's live video: the reopen that

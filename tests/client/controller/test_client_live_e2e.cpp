@@ -2,6 +2,8 @@
 // open shows over the window and in it, closing, two windows on a channel, the other stream,
 // the reconnect countdown after a refused SETUP, a dropped media connection, a device going
 // offline and coming back, and the open limit while a main stream is shown.
+#include "sdk/core/bus/Clock.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/LiveFixture.h"
 
 namespace {
@@ -97,6 +99,33 @@ TEST_F(ClientLiveE2eTest, RefusedSetupCountsDownAndReopens) {
     EXPECT_EQ(record(window)->state, CPlayWndInfo::Requested);
     EXPECT_EQ(rtspCount("SETUP"), 2);
     EXPECT_EQ(CPlayWndManager::instance()->getOpenCount(), 1) << "the failed open is not counted";
+}
+
+// A video request the CMS never answers: at its deadline the window shows the refusal's text,
+// counts down 5 to 1 and "reconnectting", and the reopen (answered this time) plays.
+TEST_F(ClientLiveE2eTest, UnansweredVideoRequestCountsDownAndReopens) {
+    struct Restore {
+        const SdkTimeouts saved = Timeouts();
+        ~Restore() { Timeouts() = saved; }
+    } restore;
+    Timeouts().cmsMediaAnswerMs = 300;
+    CClient* client = loggedIn();
+    Window window(222);
+    m_platform->Cms().DelayAnswers(CYQOP_cuRequestVideo, CSimServer::kHoldForever);
+    client->onOpenVideo(window.handle, QStringLiteral("car-1-1"), 1, 1, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return m_display.of(window.handle).contains("<opened>"); }));
+    ASSERT_TRUE(window.More(3));
+    const QStringList texts = m_display.of(window.handle);
+    const int failed = texts.indexOf(ui("Tip.VIDEO_Rtsp_Ack_Failed."));
+    ASSERT_GE(failed, 0) << texts.join(" | ").toStdString();
+    QStringList countdown;
+    for (int second = 5; second >= 1; --second) {
+        countdown << ui("reconnect after %1 second").arg(second);
+    }
+    countdown << ui("reconnectting");
+    EXPECT_EQ(texts.mid(failed + 1, countdown.size()), countdown);
+    EXPECT_EQ(m_platform->Cms().VideoSessions().size(), 2u) << "the reopen asked again";
+    EXPECT_EQ(rtspCount("SETUP"), 1);
 }
 
 // A dropped media connection shows the server-link text over the window and closes its session;

@@ -2,6 +2,7 @@
 // one after the other with their progress, a failed one, and a picture record fetched for a
 // playback window; and the queue's names and cell values by table.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -127,6 +128,42 @@ TEST_F(DownloadQueueE2eTest, StalledDownloadFailsAndTheNextRuns) {
     EXPECT_FALSE(QFileInfo::exists(partial)) << "the part file is removed";
     EXPECT_EQ(runningOn(longChannel()), 0);
     EXPECT_TRUE(mediatest::ReadFile(fileOf(client, kT0, kT0 + 2).toStdString()) == served(0, 2000));
+}
+
+// The CMS's catalogue carries no size for any recording.
+class DownloadQueueWithoutSizeTest : public DownloadQueueE2eTest {
+protected:
+    void configureCms(SimCmsConfig& config) override {
+        DownloadQueueE2eTest::configureCms(config);
+        for (SimCmsRecording& recording : config.recordings) {
+            recording.sizeKb = 0;
+        }
+    }
+};
+
+// A download of records without size whose media server sends a frame every 20 s of the
+// queue's clock: the SDK tells progress every tenth frame only, less often than the queue's
+// bound, but the queue goes by the data its file takes, and the download completes.
+TEST_F(DownloadQueueWithoutSizeTest, SlowDownloadCompletesWhileItsDataArrives) {
+    CClient* client = loggedIn();
+    // The queue's clock runs 30 times as fast as the real one: its bound is 4 s of real time.
+    constexpr qint64 kScale = 30;
+    constexpr int kFrames = 8;
+    QElapsedTimer real;
+    real.start();
+    client->playback()->downloads()->setClock([real] { return real.elapsed() * kScale; });
+    const std::string expected = served(0, 1000);
+    m_media.PaceRecordings(static_cast<int>(20000 / kScale), expected.size() / kFrames + 1);
+    QPair<QDateTime, QDateTime> span{at(kT0), at(kT0 + 1)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &span, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] {
+        const int shown = cell(client, 0);
+        return shown == 100 || shown == downloadqueue::kFailedCell;
+    }));
+    EXPECT_EQ(cell(client, 0), 100);
+    EXPECT_GT(real.elapsed() * kScale, CDownloadQueue::kStalledDownloadMs)
+        << "the download ran past the bound";
+    EXPECT_TRUE(mediatest::ReadFile(fileOf(client, kT0, kT0 + 1).toStdString()) == expected);
 }
 
 TEST_F(DownloadQueueE2eTest, PictureRecordIsFetchedForTheWindow) {

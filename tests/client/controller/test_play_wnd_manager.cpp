@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWindow>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "client/controller/Client.h"
@@ -277,6 +279,61 @@ TEST_F(PlayWndManagerTest, ReconnectCountdownTexts) {
     expected << CInitLanguage::instance()->getString(QStringLiteral("reconnectting"));
     EXPECT_EQ(display.of(window(0x42)), expected);
     EXPECT_EQ(info->reconnectCount, 0);
+}
+
+// Windows whose server went at once reopen spread over the countdown's last step: a window's
+// share is the same each time and within the spread, 64 wall windows (handles in steps, as a
+// window system hands them out) fall across the spread rather than into one slice of it, and of
+// two countdowns started together the window with the larger share reopens first.
+TEST_F(PlayWndManagerTest, ReopensAreSpreadByWindow) {
+    constexpr int kSpreadMs = 1000;
+    constexpr int kSlices = 10;
+    int perSlice[kSlices] = {};
+    for (quintptr i = 0; i < 64; ++i) {
+        const HWND w = window(0x3a00005 + 4 * i);
+        const int offset = CPlayWndInfo::reopenOffsetMs(w, kSpreadMs);
+        ASSERT_GE(offset, 0);
+        ASSERT_LT(offset, kSpreadMs);
+        EXPECT_EQ(CPlayWndInfo::reopenOffsetMs(w, kSpreadMs), offset);
+        ++perSlice[offset * kSlices / kSpreadMs];
+    }
+    EXPECT_LE(*std::max_element(std::begin(perSlice), std::end(perSlice)), 12);
+    EXPECT_EQ(CPlayWndInfo::reopenOffsetMs(window(0x42), 0), 0);
+
+    struct Owner : ILiveWindowOwner {
+        void reopenWindow(HWND w, const QString&, int, int) override { reopened << w; }
+        void reopenOffline(const QString&) override {}
+        void windowDestroyed(HWND) override {}
+        QList<HWND> reopened;
+    } owner;
+    // The owner is this test's while it runs, whatever ends it.
+    struct Registered {
+        ILiveWindowOwner* const previous = CPlayWndManager::liveOwner();
+        explicit Registered(ILiveWindowOwner* owner) { CPlayWndManager::setLiveOwner(owner); }
+        ~Registered() { CPlayWndManager::setLiveOwner(previous); }
+    } registered(&owner);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    registry->intervals.reconnectTickMs = 200;
+    registry->intervals.reconnectSpreadMs = 200;
+    // Two windows whose shares lie far apart; the one with the smaller share starts first.
+    HWND early = nullptr;
+    HWND late = nullptr;
+    for (quintptr n = 1; !early || !late; ++n) {
+        const int offset = CPlayWndInfo::reopenOffsetMs(window(n), 200);
+        if (offset >= 160 && !early) {
+            early = window(n);
+        } else if (offset < 40 && !late) {
+            late = window(n);
+        }
+    }
+    for (HWND w : {late, early}) {
+        CPlayWndInfo* info = registry->getWndInfo(w);
+        info->channelId = QStringLiteral("c");
+        info->openType = 1;
+        info->startReconnect();
+    }
+    ASSERT_TRUE(QtWaitUntil([&] { return owner.reopened.size() == 2; }));
+    EXPECT_EQ(owner.reopened, (QList<HWND>{early, late}));
 }
 
 // The offline wait: the text at the first tick; once the window was reopened (state 1), the
