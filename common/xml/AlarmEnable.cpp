@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "common/xml/XmlText.h"
 
@@ -85,6 +86,15 @@ AlarmEnableDevice* AlarmEnableDevice::Clone() const {
 // ---- XMLAlarmEnableParser ---------------------------------------------------------------------
 
 XMLAlarmEnableParser::XMLAlarmEnableParser() = default;
+
+xmlmerge::Rules XMLAlarmEnableParser::MergeRules() {
+    // A later device record of one id replaces the earlier; so does a later channel of one num.
+    static const xmlmerge::Rule kRules[] = {
+        {"Device", "id", xmlmerge::Repeats::LastRead, false},
+        {"Channel", "num", xmlmerge::Repeats::LastRead, false},
+    };
+    return {kRules, std::size(kRules)};
+}
 XMLAlarmEnableParser::~XMLAlarmEnableParser() = default;
 
 uint8_t XMLAlarmEnableParser::GetTypeEnable(uint8_t kind) const {

@@ -21,6 +21,7 @@
 #include "common/xml/AlarmCommon.h"
 #include "common/xml/OwningMap.h"
 #include "common/xml/XmlDocument.h"
+#include "common/xml/XmlMerge.h"
 
 struct AlarmEnableChannel {
     uint8_t index = 0;  // 0-based
@@ -81,6 +82,8 @@ public:
     // missing number, -402 a missing text. Devices read before the failure stay.
     int FromXml(TiXmlNode* document);
     int ToXml(TiXmlNode* document) const;  // 0
+    // How its elements are matched when edits are written over the text read.
+    static xmlmerge::Rules MergeRules();
 
     uint8_t GetTypeEnable(uint8_t kind) const;
     void SetTypeEnable(uint8_t kind, uint8_t enable) { m_kinds[kind] = enable; }

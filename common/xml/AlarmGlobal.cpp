@@ -59,6 +59,11 @@ void AlarmNotice::SetFile(const char* path) {
         xmltext::CopyField(file, path);
 }
 
+xmlmerge::Rules XMLAlarmGlobalParser::MergeRules() {
+    // Every element it reads is the first of its name: matched in order.
+    return {nullptr, 0};
+}
+
 XMLAlarmGlobalParser::XMLAlarmGlobalParser() {
     for (uint8_t kind : kNoticeKinds) {
         auto notice = std::make_unique<AlarmNotice>();

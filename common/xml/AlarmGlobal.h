@@ -17,6 +17,7 @@
 
 #include "common/xml/AlarmCommon.h"
 #include "common/xml/XmlDocument.h"
+#include "common/xml/XmlMerge.h"
 
 struct AlarmNotice {
     uint8_t kind = 0;
@@ -43,6 +44,8 @@ public:
     int FromXml(TiXmlNode* document);
     // 0, or -201 when a notice record is missing.
     int ToXml(TiXmlNode* document) const;
+    // How its elements are matched when edits are written over the text read.
+    static xmlmerge::Rules MergeRules();
 
     // The record of kind 1, 2, 3, 4 or 7; null for another kind.
     AlarmNotice* FindNotice(uint8_t kind) const;

@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "common/xml/ListCursor.h"
 #include "common/xml/XmlText.h"
@@ -225,6 +226,18 @@ AlarmLinkDevice* AlarmLinkDevice::Clone() const {
 // ---- XMLAlarmLinkParser -----------------------------------------------------------------------
 
 XMLAlarmLinkParser::XMLAlarmLinkParser() = default;
+
+xmlmerge::Rules XMLAlarmLinkParser::MergeRules() {
+    // A later device record of one id replaces the earlier; every policy and action is read,
+    // also two of one camera. Of two elements of one kind the reader takes the first (the
+    // rules' default: matched in order).
+    static const xmlmerge::Rule kRules[] = {
+        {"AlarmDevice", "id", xmlmerge::Repeats::LastRead, false},
+        {"Policy", "cameraId", xmlmerge::Repeats::Each, false},
+        {"Action", "cameraId", xmlmerge::Repeats::Each, false},
+    };
+    return {kRules, std::size(kRules)};
+}
 XMLAlarmLinkParser::~XMLAlarmLinkParser() = default;
 
 AlarmLinkDevice* XMLAlarmLinkParser::FindDevice(const char* id) const {

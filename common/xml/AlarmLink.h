@@ -21,6 +21,7 @@
 #include "common/xml/AlarmCommon.h"
 #include "common/xml/OwningMap.h"
 #include "common/xml/XmlDocument.h"
+#include "common/xml/XmlMerge.h"
 
 struct AlarmLinkPolicy {
     static constexpr uint8_t kNoPreset = 255;  // prePoint when no preset was chosen
@@ -123,6 +124,8 @@ public:
     int FromXml(TiXmlNode* document);
     // 0. Walks the lists with their cursors, which stand at the end afterwards.
     int ToXml(TiXmlNode* document) const;
+    // How its elements are matched when edits are written over the text read.
+    static xmlmerge::Rules MergeRules();
 
     bool HasDevice(const char* id) const { return FindDevice(id) != nullptr; }
     AlarmLinkDevice* FindDevice(const char* id) const;

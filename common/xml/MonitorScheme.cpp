@@ -3,6 +3,7 @@
 #include "common/xml/MonitorScheme.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "common/xml/ListCursor.h"
 #include "common/xml/XmlText.h"
@@ -224,6 +225,20 @@ MonitorProject* MonitorProject::Clone() const {
 // ---- XMLMonitorSchemeParser: lists ------------------------------------------------------------
 
 XMLMonitorSchemeParser::XMLMonitorSchemeParser() = default;
+
+xmlmerge::Rules XMLMonitorSchemeParser::MergeRules() {
+    // Every task, window, channel, plan and plan entry is read, in order. A task of an id an
+    // earlier one holds is given a free id when the controller reads the scheme: it is saved
+    // with that id.
+    static const xmlmerge::Rule kRules[] = {
+        {"Task", "id", xmlmerge::Repeats::Each, true},
+        {"Window", "wndNO", xmlmerge::Repeats::Each, false},
+        {"Channel", "id", xmlmerge::Repeats::Each, false},
+        {"Project", "name", xmlmerge::Repeats::Each, false},
+        {"ITask", "id", xmlmerge::Repeats::Each, false},
+    };
+    return {kRules, std::size(kRules)};
+}
 XMLMonitorSchemeParser::~XMLMonitorSchemeParser() = default;
 
 namespace {

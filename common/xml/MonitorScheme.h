@@ -27,6 +27,7 @@
 
 #include "common/xml/ListCursor.h"
 #include "common/xml/XmlDocument.h"
+#include "common/xml/XmlMerge.h"
 
 class TiXmlElement;
 class TiXmlNode;
@@ -200,6 +201,8 @@ public:
     int FromXml(TiXmlNode* document);
     // 0, or -202 for a task with a negative window count (nothing is built then).
     int ToXml(TiXmlNode* document);
+    // How its elements are matched when edits are written over the text read.
+    static xmlmerge::Rules MergeRules();
     const char* GetLastError() const { return m_lastError; }
 
     OsdTextConfig& Osd() { return m_osd; }

@@ -35,7 +35,7 @@ int CClientDocuments::takeAlarmText(int type, const QByteArray& text) {
     } else if (type == kLinkBlock) {
         code = m_alarmLink.Parse(text.constData());
     }
-    m_base.insert(type, documentRead(text, code));
+    m_base.insert(type, documentRead(text, code, printedNow(type)));
     return code;
 }
 

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSignalMapper>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,10 +61,31 @@ void giveRepeatedIdsFreeOnes(XMLMonitorSchemeParser& scheme) {
 
 }  // namespace
 
+QByteArray CClientDocuments::printedNow(int type) {
+    switch (type) {
+        case kMonitorSchemeBlock:
+            return printedWhole(m_monitorScheme);
+        case codeOf(AlarmBlock::Global):
+            return printedWhole(m_alarmGlobal);
+        case codeOf(AlarmBlock::Enable):
+            return printedWhole(m_alarmEnable);
+        case codeOf(AlarmBlock::Link):
+            return printedWhole(m_alarmLink);
+        case kScreenLayoutBlock: {
+            std::string text;
+            return m_preProgram.printWhole(&text) == 0 ? QByteArray::fromStdString(text)
+                                                       : QByteArray();
+        }
+        default:
+            return QByteArray();
+    }
+}
+
 void CClientDocuments::takeMonitorSchemeText(const QByteArray& text) {
     m_monitorSchemeReadCode = m_monitorScheme.Parse(text.constData());
     giveRepeatedIdsFreeOnes(m_monitorScheme);
-    m_base.insert(kMonitorSchemeBlock, documentRead(text, m_monitorSchemeReadCode));
+    m_base.insert(kMonitorSchemeBlock,
+                  documentRead(text, m_monitorSchemeReadCode, printedNow(kMonitorSchemeBlock)));
 }
 
 int CClientDocuments::loadMonitorScheme() {
@@ -96,7 +118,8 @@ void CClientDocuments::takeScreenLayoutRead(const serverdocument::Read& read) {
     if (read.result >= 0 && !read.text.isEmpty()) {
         emit screenLayoutAboutToLoad();
         m_preProgram.loadFromString(read.text.constData());
-        m_base.insert(kScreenLayoutBlock, documentRead(read.text, m_preProgram.incompleteCode()));
+        m_base.insert(kScreenLayoutBlock, documentRead(read.text, m_preProgram.incompleteCode(),
+                                                       printedNow(kScreenLayoutBlock)));
     } else if (read.result >= 0) {
         m_base.insert(kScreenLayoutBlock, documentRead(QByteArray(), 0));
     }
@@ -112,7 +135,8 @@ bool CClientDocuments::takeServerScreenLayout(const QByteArray& text) {
         m_preProgram.loadFromString(text.constData());
     }
     m_base.insert(kScreenLayoutBlock,
-                  documentRead(text, text.isEmpty() ? 0 : m_preProgram.incompleteCode()));
+                  documentRead(text, text.isEmpty() ? 0 : m_preProgram.incompleteCode(),
+                               printedNow(kScreenLayoutBlock)));
     // Every page showing the store fills again, as after a read.
     emit screenLayoutWorking(false);
     return true;
@@ -165,10 +189,12 @@ int CClientDocuments::noteUnsent(int type, DocumentSave outcome, int code) {
 
 void CClientDocuments::noteSave(int type, const serverdocument::Save& save,
                                 const QByteArray& printed) {
+    // The document as printed is what its reader makes of the text sent.
     if (save.outcome == DocumentSave::Saved) {
-        m_base.insert(type, documentRead(printed, 0));
+        m_base.insert(type, documentRead(save.sent, 0, printed));
     } else if (save.outcome == DocumentSave::Unknown) {
-        m_base[type].unanswered = printed;
+        m_base[type].unanswered = save.sent;
+        m_base[type].unansweredUnderstood = printed;
     }
 }
 

@@ -245,6 +245,8 @@ private:
     // Parses the text into the document of block 3, 4 or 5 and keeps it as what the document
     // was built from; the reader's result.
     int takeAlarmText(int type, const QByteArray& text);
+    // The whole print of the document of block 1, 3, 4, 5 or 6 as it is now (no size limit).
+    QByteArray printedNow(int type);
     // Parses the text into the monitor scheme and keeps it as what the scheme was built from.
     void takeMonitorSchemeText(const QByteArray& text);
     // What reloadMonitorScheme makes of the server's answer, then the plan menu.

@@ -5,9 +5,49 @@
 #include <climits>
 #include <vector>
 
+#include "client/controller/ClientCodes.h"
+#include "client/services/tour/DecoderPreProgram.h"
+#include "common/xml/AlarmEnable.h"
+#include "common/xml/AlarmGlobal.h"
+#include "common/xml/AlarmLink.h"
+#include "common/xml/MonitorScheme.h"
+#include "common/xml/XmlMerge.h"
 #include "sdk/include/Sendral.h"
 
 namespace serverdocument {
+
+namespace {
+
+xmlmerge::Rules mergeRulesOf(int type) {
+    switch (type) {
+        case kMonitorSchemeBlock:
+            return XMLMonitorSchemeParser::MergeRules();
+        case codeOf(AlarmBlock::Global):
+            return XMLAlarmGlobalParser::MergeRules();
+        case codeOf(AlarmBlock::Enable):
+            return XMLAlarmEnableParser::MergeRules();
+        case codeOf(AlarmBlock::Link):
+            return XMLAlarmLinkParser::MergeRules();
+        case kScreenLayoutBlock:
+            return CXmlDecoderPreProgramManager::mergeRules();
+        default:
+            return {nullptr, 0};
+    }
+}
+
+// `printed` written over `read` (as `understood` showed what its reader made of it).
+bool writtenOver(int type, const QByteArray& read, const QByteArray& understood,
+                 const QByteArray& printed, QByteArray* sent) {
+    std::string merged;
+    if (xmlmerge::Merge(read.toStdString(), understood.toStdString(), printed.toStdString(),
+                        mergeRulesOf(type), &merged) != 0) {
+        return false;
+    }
+    *sent = QByteArray::fromStdString(merged);
+    return true;
+}
+
+}  // namespace
 
 bool sameDocument(const QByteArray& a, const QByteArray& b) {
     return a.trimmed() == b.trimmed();
@@ -47,15 +87,23 @@ Save saveOver(int type, const ServerDocumentBase& base, const QByteArray& printe
         save.code = before.result;
         return save;
     }
+    const bool asBuilt = sameDocument(before.text, base.text);
     const bool unansweredLanded =
-        !base.unanswered.isEmpty() && sameDocument(before.text, base.unanswered);
-    if (!sameDocument(before.text, base.text) && !unansweredLanded) {
+        !asBuilt && !base.unanswered.isEmpty() && sameDocument(before.text, base.unanswered);
+    if (!asBuilt && !unansweredLanded) {
         save.outcome = DocumentSave::ChangedElsewhere;
         save.server = before.text;
         return save;
     }
-    const int length = printed.size() > INT_MAX ? INT_MAX : static_cast<int>(printed.size());
-    save.code = P_Client_SaveDataInfo(type, printed.constData(), length);
+    if (!writtenOver(type, asBuilt ? base.text : base.unanswered,
+                     asBuilt ? base.understood : base.unansweredUnderstood, printed, &save.sent)) {
+        save.outcome = DocumentSave::ReadInPart;
+        save.code = xmlmerge::kNotMerged;
+        return save;
+    }
+    const QByteArray& sent = save.sent;
+    const int length = sent.size() > INT_MAX ? INT_MAX : static_cast<int>(sent.size());
+    save.code = P_Client_SaveDataInfo(type, sent.constData(), length);
     if (save.code >= 0) {
         save.outcome = DocumentSave::Saved;
         return save;
@@ -66,7 +114,7 @@ Save saveOver(int type, const ServerDocumentBase& base, const QByteArray& printe
     const Read after = readServer(type, waitMs);
     if (save.code != P_CLIENT_ERR_SAVE_TIMEOUT) {
         save.outcome = DocumentSave::Refused;
-    } else if (after.result >= 0 && sameDocument(after.text, printed)) {
+    } else if (after.result >= 0 && sameDocument(after.text, sent)) {
         save.outcome = DocumentSave::Saved;
         save.code = 1;
     } else {

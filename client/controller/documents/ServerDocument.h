@@ -13,23 +13,49 @@ constexpr unsigned long kServerDocumentWaitMs = 15000;
 
 // What an edited document was built from. A document is written back only over this text (read
 // again just before the write), and never when its reader stopped early: the records after the
-// stop would be deleted on the server.
+// stop would be deleted on the server. The edits are written over the text (xmlmerge), so that
+// what the reader did not take in goes back as it was.
 struct ServerDocumentBase {
     bool known = false;  // a text was read (or none found) at least once
     QByteArray text;     // exactly the text it was built from; empty: the server held none
     int readCode = 0;    // the reader's result: 0 read whole, else the code it stopped with
-    // The text of the last save whose outcome is unknown (no answer in time): the server
-    // holding it later is that save landing, no change made elsewhere.
+    // The document's print right after it took `text`: what its reader made of it.
+    QByteArray understood;
+    // The text of the last save whose outcome is unknown (no answer in time), and the print it
+    // was made from: the server holding it later is that save landing, no change made elsewhere.
     QByteArray unanswered;
+    QByteArray unansweredUnderstood;
 };
 
-// The base of a document built from `text` (empty: the server held none) read with `readCode`.
-inline ServerDocumentBase documentRead(const QByteArray& text, int readCode) {
+// The base of a document built from `text` (empty: the server held none) read with `readCode`,
+// printing as `understood` right after.
+inline ServerDocumentBase documentRead(const QByteArray& text, int readCode,
+                                       const QByteArray& understood = QByteArray()) {
     ServerDocumentBase base;
     base.known = true;
     base.text = text;
     base.readCode = readCode;
+    base.understood = understood;
     return base;
+}
+
+// The whole print of a document (no size limit); empty when it cannot be printed.
+template <class Doc>
+QByteArray printedWhole(Doc& doc) {
+    constexpr int kPrintFailed = -102;  // xmldoc::kFileOrPrintFailed: the text did not fit
+    for (int size = 1 << 16; size <= (1 << 27); size *= 2) {
+        QByteArray out(size, '\0');
+        int length = 0;
+        const int code = doc.Print(out.data(), size, &length);
+        if (code == 0) {
+            out.truncate(length);
+            return out;
+        }
+        if (code != kPrintFailed) {
+            break;
+        }
+    }
+    return QByteArray();
 }
 
 // How a write over the server's text went.
@@ -68,13 +94,16 @@ struct Save {
     DocumentSave outcome = DocumentSave::NotRead;
     int code = 0;
     QByteArray server;
+    QByteArray sent;  // the text sent: `printed` written over the text the document was read from
 };
 // Reads the server's text again; when it is neither `base.text` nor `base.unanswered`
-// (sameDocument), writes nothing. Otherwise
-// sends `printed`. A save that fails is followed by one more read, which puts the server's text
-// back as the SDK's copy; an unanswered save counts as saved when the server then holds
-// `printed`. `base` must be a whole read (the caller checks that).
-// Blocks for the reads and the save; SDK calls only, so any thread may call it.
+// (sameDocument), writes nothing. Otherwise sends `printed` written over that text
+// (xmlmerge::Merge with the block's rules), so that what the reader did not take in stays on
+// the server; when that cannot be done (ReadInPart, xmlmerge::kNotMerged) nothing is sent. A save
+// that fails is followed by one more read, which puts the server's text back as the SDK's copy; an
+// unanswered save counts as saved when the server then holds `printed`. `base` must be a whole read
+// (the caller checks that). Blocks for the reads and the save; SDK calls only, so any thread may
+// call it.
 Save saveOver(int type, const ServerDocumentBase& base, const QByteArray& printed,
               unsigned long waitMs = kServerDocumentWaitMs);
 

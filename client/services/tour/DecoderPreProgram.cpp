@@ -4,7 +4,10 @@
 
 #include <QMutexLocker>
 
+#include <climits>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -93,6 +96,29 @@ int CXmlDecoderPreProgramManager::saveToString(char* buffer, int size, int* leng
     }
     if (length)
         *length = printed;
+    return 0;
+}
+
+xmlmerge::Rules CXmlDecoderPreProgramManager::mergeRules() {
+    // A later pre-program of one id replaces the earlier; every window is read, in order.
+    static const xmlmerge::Rule kRules[] = {
+        {kProgram, "id", xmlmerge::Repeats::LastRead, false},
+        {kWindow, "devID", xmlmerge::Repeats::Each, false},
+    };
+    return {kRules, std::size(kRules)};
+}
+
+int CXmlDecoderPreProgramManager::printWhole(std::string* text) const {
+    TiXmlDocument doc;
+    toXml(&doc);
+    const int length = PrintedXmlLength(doc);
+    if (length == INT_MAX)
+        return xmldoc::kFileOrPrintFailed;
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+    int printed = 0;
+    if (!PrintXmlToBuffer(doc, buffer.data(), length + 1, &printed))
+        return xmldoc::kFileOrPrintFailed;
+    text->assign(buffer.data(), static_cast<size_t>(printed));
     return 0;
 }
 

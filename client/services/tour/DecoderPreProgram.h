@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "common/xml/XmlMerge.h"
+
 class TiXmlNode;
 
 // One decoder window of a pre-program: the decoder's device id and the rectangle it takes on
@@ -60,6 +62,10 @@ public:
     int fromXml(TiXmlNode* document);
     // Appends the declaration and the whole document to an empty node; always 0.
     int toXml(TiXmlNode* document) const;
+    // How its elements are matched when edits are written over the text read.
+    static xmlmerge::Rules mergeRules();
+    // The whole document printed, without a size limit: 0, else -102.
+    int printWhole(std::string* text) const;
 
     bool hasProgramName(const QString& name);
     // Stores a new, unused pre-program under a name made unique with " 1", " 2", ... and the

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "client/controller/Client.h"
@@ -126,6 +128,136 @@ TEST_F(ClientDocumentsE2eTest, BlocksFillTheirDocumentsAndSavesReachTheServerAsP
     client->documents()->monitorScheme()->ClearTasks();
     client->loadMonitorScheme();
     EXPECT_EQ(client->documents()->monitorScheme()->GetTaskCount(), 4);
+}
+
+// What another or newer client wrote that this one does not read (attributes and elements it
+// does not know, a repeated record, a number outside its range) is still on the server after a
+// save of something else in the same document: the edit is written over the text as read.
+TEST_F(ClientDocumentsE2eTest, ASaveOfSomethingElseKeepsWhatThisClientDoesNotRead) {
+    struct Row {
+        const char* name;
+        const char* block;  // the CMS's name of the block; null: the user data (block 1)
+        std::string text;
+        std::function<void(CClient*)> read;
+        std::function<int(CClient*)> editAndSave;       // 1 when saved
+        std::vector<std::pair<std::string, int>> kept;  // a piece of text and how often
+        std::string edited;                             // a piece of text only the edit writes
+    };
+    const QByteArray hall = toGb18030(QStringLiteral("大厅"));
+    const std::vector<Row> rows = {
+        {"enable.xml",
+         "1-enable.xml",
+         "<AlarmEnable><ByType><MotionDetect enable=\"1\" /><VideoLost enable=\"1\" />"
+         "<VAnalyze enable=\"0\" /><ExternalAlarm enable=\"1\" /></ByType><Night from=\"22\" />"
+         "<ByDevice><Device id=\"car-1\" harddisk=\"0\" outside=\"1\" exTime=\"0\" zone=\"n\">"
+         "<Siren port=\"2\" /><Channel num=\"40\" motion=\"1\" lost=\"0\" cover=\"0\" "
+         "anylize=\"0\" motionTime=\"0\" lostTime=\"0\" coverTime=\"0\" alizeTime=\"0\" />"
+         "</Device><Device id=\"van-1\" harddisk=\"0\" outside=\"11\" exTime=\"0\" />"
+         "<Device id=\"van-1\" harddisk=\"0\" outside=\"01\" exTime=\"0\" /></ByDevice>"
+         "</AlarmEnable>",
+         [](CClient*) {},
+         [](CClient* c) {
+             c->documents()->alarmEnable()->FindDevice("car-1")->SetOutside(3, 1);
+             return c->saveAlarmConfig(4, false);
+         },
+         {{"zone=\"n\"", 1},
+          {"<Siren port=\"2\" />", 1},
+          {"num=\"40\"", 1},
+          {"<Night from=\"22\" />", 1},
+          {"id=\"van-1\"", 2},
+          {"outside=\"11\"", 1}},
+         "outside=\"1001\""},
+        {"link.xml",
+         "1-link.xml",
+         "<AlarmLink><AlarmDevice id=\"car-1\" zone=\"n\"><MotionDetect resumeTask=\"0\" "
+         "notice=\"1\" view=\"1\" popVideo=\"1\" tone=\"3\"><Policy cameraId=\"car-1-1\" "
+         "window=\"0\" prePoint=\"255\" stay=\"10\" /><Relay out=\"1\" /></MotionDetect>"
+         "<MotionDetect resumeTask=\"1\" notice=\"0\" view=\"0\" popVideo=\"0\" /></AlarmDevice>"
+         "<AlarmDevice id=\"ipc-1\" zone=\"w\" /><AlarmDevice id=\"ipc-1\" /></AlarmLink>",
+         [](CClient*) {},
+         [](CClient* c) {
+             c->documents()->alarmLink()->AddDevice("van-1")->AddType(2)->notice = 1;
+             return c->saveAlarmConfig(5, false);
+         },
+         {{"zone=\"n\"", 1},
+          {"tone=\"3\"", 1},
+          {"<Relay out=\"1\" />", 1},
+          {"<MotionDetect", 2},
+          {"zone=\"w\"", 1},
+          {"id=\"ipc-1\"", 2}},
+         "id=\"van-1\""},
+        {"global.xml",
+         "1-global.xml",
+         "<AlarmGlobal><Notice><MotionDetect sound=\"1\" view=\"1\" file=\"\" volume=\"7\" />"
+         "<VideoLost sound=\"0\" view=\"1\" file=\"\" /><VAnalyze sound=\"0\" view=\"0\" "
+         "file=\"\" /><ExternalAlarm sound=\"1\" view=\"0\" file=\"\" /></Notice><Other>"
+         "<VideoStay value=\"30\" /><AlarmStay value=\"60\" /><Flash value=\"1\" /></Other>"
+         "<Mail to=\"ops\" /></AlarmGlobal>",
+         [](CClient*) {},
+         [](CClient* c) {
+             c->documents()->alarmGlobal()->SetVideoStay(45);
+             return c->saveAlarmConfig(3, false);
+         },
+         {{"volume=\"7\"", 1}, {"<Flash value=\"1\" />", 1}, {"<Mail to=\"ops\" />", 1}},
+         "<VideoStay value=\"45\" />"},
+        {"the monitor scheme",
+         nullptr,
+         "<MonitorScheme><Tasks idCreator=\"5\"><Task id=\"1\" name=\"gate\" windows=\"1\" "
+         "owner=\"desk-2\"><Window wndNO=\"1\"><Channel id=\"c1\" subStream=\"0\" "
+         "timeSpan=\"10\" presetPos=\"-1\" mark=\"x\" /></Window></Task><Task id=\"5\" "
+         "name=\"a\" windows=\"1\" /><Task id=\"5\" name=\"b\" windows=\"1\" /></Tasks>"
+         "<Walls count=\"2\" /></MonitorScheme>",
+         [](CClient* c) { c->reloadMonitorScheme(); },
+         [](CClient* c) {
+             c->documents()->monitorScheme()->FindTaskByName("a")->SetName("a2");
+             return c->saveMonitorScheme();
+         },
+         {{"owner=\"desk-2\"", 1},
+          {"mark=\"x\"", 1},
+          {"<Walls count=\"2\" />", 1},
+          {"id=\"5\"", 1},  // the second task of id 5 is saved with the id it was given
+          {"name=\"b\"", 1}},
+         "name=\"a2\""},
+        {"nvrscreenLayout.xml",
+         "1-nvrscreenLayout.xml",
+         "<PPRPROGRAM><PROGRAM id=\"2\" name=\"old\" used=\"0\" /><PROGRAM id=\"2\" name=\"" +
+             hall.toStdString() +
+             "\" used=\"1\" wall=\"w1\"><WND devID=\"van-1\" left=\"10\" top=\"20\" "
+             "right=\"109\" bottom=\"99\" /><Scene v=\"1\" /></PROGRAM><GLOBAL index=\"3\" />"
+             "<Monitors n=\"4\" /></PPRPROGRAM>",
+         [](CClient* c) {
+             ASSERT_TRUE(sendral::test::QtWaitUntil(
+                 [] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
+             c->loadNvrScreenLayout();
+         },
+         [](CClient* c) {
+             c->documents()->preProgramManager()->createProgram(QStringLiteral("new"));
+             return c->saveNvrScreenLayout(1);
+         },
+         {{"name=\"old\"", 1},
+          {"wall=\"w1\"", 1},
+          {"<Scene v=\"1\" />", 1},
+          {"<Monitors n=\"4\" />", 1},
+          {"id=\"2\"", 2}},
+         "name=\"new\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CSimCms& cms = m_platform->Cms();
+        row.block ? cms.SetDataBlock(row.block, row.text) : cms.SetUserData(row.text);
+        CClient* client = loggedIn();
+        row.read(client);
+        EXPECT_EQ(row.editAndSave(client), 1);
+        const std::string stored = row.block ? cms.DataBlock(row.block) : cms.UserData();
+        for (const auto& [piece, times] : row.kept) {
+            EXPECT_EQ(QByteArray::fromStdString(stored).count(piece.c_str()), times)
+                << piece << " in " << stored;
+        }
+        EXPECT_NE(stored.find(row.edited), std::string::npos) << stored;
+        EXPECT_TRUE(m_boxes.empty());
+        CClient::release();
+        m_boxes.clear();
+    }
 }
 
 // A save left unanswered is followed by a read of the server's text: the server holding the
