@@ -9,10 +9,11 @@
 namespace tourrules {
 
 QString stayText(int seconds) {
+    // Minutes and seconds in two digits, as a clock reads: 0:01:05.
     return QStringLiteral("%1:%2:%3")
         .arg(seconds / 3600)
-        .arg(seconds % 3600 / 60)
-        .arg(seconds % 60);
+        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 int staySeconds(int hours, int minutes, int seconds) {

@@ -7,8 +7,8 @@
 
 namespace tourrules {
 
-// The stay time shown in a channel row: hours, minutes and seconds without leading zeros
-// ("0:1:5" for 65 seconds).
+// The stay time shown in a channel row: hours, then minutes and seconds in two digits ("0:01:05"
+// for 65 seconds).
 QString stayText(int seconds);
 // Hours, minutes and seconds as seconds.
 int staySeconds(int hours, int minutes, int seconds);
