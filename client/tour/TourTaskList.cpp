@@ -79,7 +79,8 @@ CTourTaskList::CTourTaskList(QWidget* parent) : CListWidget(parent) {
     add->setData(0, itemrole::FixedRow, 1);
     add->setTextAlignment(0, Qt::AlignCenter);
     add->setForeground(0, Qt::gray);
-    add->setFlags(add->flags() & ~Qt::ItemIsEditable);
+    // Not a tour: never selected, also not while the tour it adds is named.
+    add->setFlags(add->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsSelectable));
     CClientDocuments* documents = CClient::instance()->documents();
     connect(documents, &CClientDocuments::monitorSchemeWorking, this, &CTourTaskList::showWorking);
     connect(documents, &CClientDocuments::monitorSchemeSaved, this, &CTourTaskList::onSchemeSaved);

@@ -121,8 +121,11 @@ void CListWidget::setCurrentItemText(const QString& text) {
 }
 
 void CListWidget::activateIndex(const QModelIndex& index) {
-    selectionModel()->select(index,
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // A fixed row (a hint) is never selected: a press or Enter on it leaves the selection as is.
+    if (index.sibling(index.row(), 0).data(itemrole::FixedRow).toInt() == 0) {
+        selectionModel()->select(index,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     emit activted(index);
 }
 

@@ -40,6 +40,21 @@ TEST_F(TourEditorTest, ItsTextsFitOrTipTheirWholeText) {
     }
 }
 
+// The hint row adds a tour when double-clicked but is never selected itself: while the new
+// tour's name is typed, and after, the new tour's row alone is selected.
+TEST_F(TourEditorTest, TheHintRowIsNeverSelected) {
+    openEditor();
+    QTreeWidgetItem* hint = list()->newPlanRow();
+    clickCell(list(), hint, 0);
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    QTreeWidgetItem* row = newTask();
+    ASSERT_NE(row, hint);
+    ASSERT_NE(openNameEditor(), nullptr);
+    EXPECT_EQ(list()->selectedItems(), QList<QTreeWidgetItem*>{row}) << "while named";
+    typeName(QStringLiteral("Night patrol"));
+    EXPECT_EQ(list()->selectedItems(), QList<QTreeWidgetItem*>{row}) << "once named";
+}
+
 TEST_F(TourEditorTest, StaySecondsKeepAtLeastFiveOnlyWithoutHoursOrMinutes) {
     openEditor();
     newTask();
@@ -62,7 +77,7 @@ TEST_F(TourEditorTest, StaySecondsKeepAtLeastFiveOnlyWithoutHoursOrMinutes) {
     ASSERT_EQ(windowRow->childCount(), 1);
     EXPECT_TRUE(windowRow->isExpanded());
     EXPECT_EQ(rowText(windowRow->child(0)),
-              QStringLiteral("1|car|front|0:1:5|%1").arg(ui("Monitor.Accessory")));
+              QStringLiteral("1|car|front|0:01:05|%1").arg(ui("Monitor.Accessory")));
     EXPECT_EQ(entries(0), QStringList{"car-1-1/2/65"});
     // A device row adds nothing.
     doubleClickDevice(QStringLiteral("van-1"));
@@ -446,7 +461,7 @@ TEST_F(TourEditorTest, RemovingTheSecondOfTheSameCameraKeepsTheFirstRowsStay) {
     ASSERT_EQ(table->topLevelItemCount(), 2);
     clickCell(table, table->topLevelItem(1), CTableTree::kCloseColumn);
     ASSERT_EQ(table->topLevelItemCount(), 1);
-    EXPECT_EQ(table->topLevelItem(0)->text(3), QStringLiteral("0:0:10"));
+    EXPECT_EQ(table->topLevelItem(0)->text(3), QStringLiteral("0:00:10"));
     clickSaveCurrent();
     EXPECT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
     const auto stored = storedScheme();
@@ -494,8 +509,8 @@ TEST(TourRules, StayTextsAndNameChecks) {
         int seconds;
         const char* text;
     };
-    for (const Stay& s :
-         {Stay{65, "0:1:5"}, Stay{3725, "1:2:5"}, Stay{5, "0:0:5"}, Stay{86399, "23:59:59"}}) {
+    for (const Stay& s : {Stay{65, "0:01:05"}, Stay{3725, "1:02:05"}, Stay{5, "0:00:05"},
+                          Stay{15, "0:00:15"}, Stay{86399, "23:59:59"}}) {
         EXPECT_EQ(tourrules::stayText(s.seconds), QLatin1String(s.text));
     }
     using tourrules::NameFault;

@@ -128,6 +128,7 @@ TEST(ListWidget, FixedRowsStayOutOfTheCurrentRowButCanBeClosed) {
     QTest::mouseClick(t.list.viewport(), Qt::LeftButton, {}, t.cell(0, 0));
     EXPECT_EQ(t.rows.count(), 0);
     EXPECT_EQ(t.currentText(), "Tour 2");
+    ASSERT_FALSE(t.activated.isEmpty());
     EXPECT_EQ(t.activated.last().at(0).toModelIndex().row(), 0);  // the press still activates
 
     QTest::mouseClick(t.list.viewport(), Qt::LeftButton, {}, t.cell(0, 1));
