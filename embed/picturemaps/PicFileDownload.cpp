@@ -1,13 +1,15 @@
-// The picture download: a thread of its own per download fills a temporary file beside the
-// picture's name from the HTTP client and renames it when a whole, non-empty body has arrived.
+// The picture download: a job of the picture queue fills a temporary file beside the picture's
+// name from the HTTP client and renames it when a whole, non-empty picture has arrived.
 
 #include "embed/picturemaps/PicFileDownload.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QFile>
-#include <QImageReader>
+#include <QFileInfo>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -15,13 +17,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "client/foundation/AppFolders.h"
 #include "client/foundation/InitLanguage.h"
 #include "embed/picturemaps/HTTPFileProcessor.h"
 #include "embed/picturemaps/IHTTPFileListener.h"
+#include "embed/picturemaps/PictureFile.h"
+#include "embed/picturemaps/PictureQueue.h"
 
 namespace picdownload {
 
@@ -38,38 +40,46 @@ void removeFile(const QByteArray& path) {
 
 }  // namespace
 
-// One download: its connection, its file and its thread's loop. Shared by the downloader and the
-// thread, so that a downloader that gives the download up never waits for the thread; the thread
-// emits through the downloader only while it has not been given up.
-class Transfer : public IHTTPFileListener {
+// One download: its connection, its file and its loop on a queue thread. Shared by the
+// downloader and the queue, so that a downloader that gives the download up never waits for
+// it; the job emits through the downloader only while it has not been given up.
+class Transfer : public CPictureQueue::Job, public IHTTPFileListener {
 public:
-    Transfer(CPicFileDownload* owner, QByteArray url, QString path, QByteArray tempPath, FILE* file,
-             int waitMs, int pollSliceMs)
+    Transfer(CPicFileDownload* owner, QByteArray url, QString path, int waitMs, int pollSliceMs)
         : m_owner(owner),
           m_url(std::move(url)),
           m_path(std::move(path)),
-          m_tempPath(std::move(tempPath)),
-          m_file(file),
           m_waitMs(waitMs),
           m_pollSliceMs(pollSliceMs),
           m_processor(kListenerId, this, kDrivenByTransfer) {}
 
-    // The thread's work: connect, wait for the response, close, tell the owner.
-    void run() {
-        const int request = m_processor.Download(m_url.constData());
-        if (request < 0) {
-            end(request);
-        } else {
-            receive();
+    // The queue thread's work: make the file, connect, wait for the response, close, tell the
+    // owner. A download given up while it waited does nothing.
+    void run() override {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_owner == nullptr) {
+                return;
+            }
         }
-        m_processor.Disconnect();
+        const int opened = openFile();
+        if (opened != kPicDownloaded) {
+            end(opened);
+        } else {
+            errno = 0;
+            const int request = m_processor.Download(m_url.constData());
+            const int error = errno;
+            if (request < 0) {
+                // A socket that could not be made is no fault of the server's.
+                const bool noDescriptors =
+                    request == kDownloadNoServer && (error == EMFILE || error == ENFILE);
+                end(noDescriptors ? kPicNoDescriptors : request);
+            } else {
+                receive();
+            }
+            m_processor.Disconnect();
+        }
         report();
-    }
-
-    // The download never ran (no thread could be made for it): its file goes, nothing is told.
-    void discard() {
-        giveUp();
-        end(kPicServerFailed);
     }
 
     // The owner gives the download up (its thread): nothing is emitted after this returns.
@@ -91,6 +101,7 @@ public:
             return 0;
         }
         m_writeFailed = std::fwrite(data, 1, static_cast<size_t>(length), m_file) != size_t(length);
+        m_digest.addData(data, length);
         m_written += length;
         return 0;
     }
@@ -110,19 +121,23 @@ public:
         // read as one. A download given up keeps nothing, also when the rest of its body came
         // before its thread woke up again.
         const bool whole = m_written > 0 && !m_writeFailed && closed;
-        const int picture = whole && m_owner != nullptr
-                                ? CPicFileDownload::checkPicture(QFile::decodeName(m_tempPath))
-                                : kPicServerFailed;
+        picturefile::Head head;
+        head.result = kPicServerFailed;
+        if (whole && m_owner != nullptr) {
+            head = picturefile::readHead(QFile::decodeName(m_tempPath),
+                                         CPicFileDownload::kMaxPicturePixels);
+        }
         const bool saved =
-            picture == kPicDownloaded &&
+            head.result == kPicDownloaded &&
             std::rename(m_tempPath.constData(), QFile::encodeName(m_path).constData()) == 0;
         if (!saved) {
             removeFile(m_tempPath);
         }
-        m_result = saved                       ? kPicDownloaded
-                   : picture != kPicDownloaded ? picture
-                   : whole                     ? kPicFileNotOpened
-                                               : kPicServerFailed;
+        m_size = head.size;
+        m_result = saved                           ? kPicDownloaded
+                   : head.result != kPicDownloaded ? head.result
+                   : whole                         ? kPicFileNotOpened
+                                                   : kPicServerFailed;
         m_ended = true;
         return 0;
     }
@@ -133,6 +148,28 @@ public:
     }
 
 private:
+    // Makes the temporary file beside the picture's name.
+    int openFile() {
+        QByteArray tempPath =
+            QFile::encodeName(QFileInfo(m_path).path() + QLatin1String("/.") +
+                              QFileInfo(m_path).fileName() + QLatin1String(".XXXXXX"));
+        errno = 0;
+        const int fd = ::mkstemp(tempPath.data());
+        FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        const int error = errno;
+        if (file == nullptr) {
+            if (fd >= 0) {
+                ::close(fd);
+                removeFile(tempPath);
+            }
+            return error == EMFILE || error == ENFILE ? kPicNoDescriptors : kPicFileNotOpened;
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_tempPath = tempPath;
+        m_file = file;
+        return kPicDownloaded;
+    }
+
     // Polls until the response has ended, the wait has run out or the owner gave up.
     void receive() {
         using Clock = std::chrono::steady_clock;
@@ -186,7 +223,7 @@ private:
             return;
         }
         if (m_result == kPicDownloaded) {
-            emit m_owner->finished(m_path);
+            emit m_owner->finished(m_path, m_size, m_digest.result());
         } else {
             emit m_owner->failed(m_result);
         }
@@ -196,8 +233,10 @@ private:
     CPicFileDownload* m_owner;
     const QByteArray m_url;
     const QString m_path;
-    const QByteArray m_tempPath;
-    FILE* m_file;
+    QByteArray m_tempPath;
+    FILE* m_file = nullptr;
+    QCryptographicHash m_digest{QCryptographicHash::Sha1};
+    QSize m_size;  // of the picture saved
     qint64 m_written = 0;
     bool m_writeFailed = false;
     bool m_ended = false;
@@ -209,8 +248,12 @@ private:
 
 }  // namespace picdownload
 
-CPicFileDownload::CPicFileDownload(int waitMs, const QString& mapsFolder, int pollSliceMs)
-    : m_waitMs(waitMs), m_mapsFolder(mapsFolder), m_pollSliceMs(pollSliceMs) {}
+CPicFileDownload::CPicFileDownload(std::shared_ptr<CPictureQueue> queue, int waitMs,
+                                   const QString& mapsFolder, int pollSliceMs)
+    : m_queue(std::move(queue)),
+      m_waitMs(waitMs),
+      m_mapsFolder(mapsFolder),
+      m_pollSliceMs(pollSliceMs) {}
 
 CPicFileDownload::~CPicFileDownload() {
     if (m_transfer) {
@@ -227,16 +270,6 @@ QString CPicFileDownload::mapsFolder() const {
         appPath = applicationFolder();  // the folder CInitLanguage::init defaults to
     }
     return appPath + QLatin1String("/maps");
-}
-
-int CPicFileDownload::checkPicture(const QString& path) {
-    QImageReader reader(path);
-    // The size comes from the picture's head; nothing is decoded here.
-    const QSize size = reader.canRead() ? reader.size() : QSize();
-    if (!size.isValid() || size.isEmpty()) {
-        return kPicNotPicture;
-    }
-    return qint64(size.width()) * size.height() > kMaxPicturePixels ? kPicTooLarge : kPicDownloaded;
 }
 
 bool CPicFileDownload::isPlainFileName(const char* name) {
@@ -264,31 +297,22 @@ int CPicFileDownload::start(const char* url, const char* pictureName) {
     if (!isPlainFileName(pictureName)) {
         return kPicFileNotOpened;
     }
-    const QString folder = mapsFolder();
     // decodeName keeps the bytes of a name the locale cannot read, so that encodeName gives
     // them back when the file is created and renamed.
-    const QString name = QFile::decodeName(pictureName);
-    QByteArray tempPath =
-        QFile::encodeName(folder + QLatin1String("/.") + name + QLatin1String(".XXXXXX"));
-    const int fd = ::mkstemp(tempPath.data());
-    FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (file == nullptr) {
-        if (fd >= 0) {
-            ::close(fd);
-            picdownload::removeFile(tempPath);
-        }
-        return kPicFileNotOpened;
-    }
-    m_transfer = std::make_shared<picdownload::Transfer>(this, QByteArray(url ? url : ""),
-                                                         folder + QLatin1Char('/') + name, tempPath,
-                                                         file, m_waitMs, m_pollSliceMs);
-    try {
-        std::thread([transfer = m_transfer] { transfer->run(); }).detach();
-    } catch (const std::system_error&) {
+    const QString path = mapsFolder() + QLatin1Char('/') + QFile::decodeName(pictureName);
+    m_transfer = std::make_shared<picdownload::Transfer>(this, QByteArray(url ? url : ""), path,
+                                                         m_waitMs, m_pollSliceMs);
+    if (!m_queue->post(m_transfer)) {
         // The process is out of threads: the host goes on, the picture counts as failed.
-        m_transfer->discard();
+        m_transfer->giveUp();
         m_transfer.reset();
         return kPicServerFailed;
     }
     return kPicDownloaded;
+}
+
+void CPicFileDownload::promote() {
+    if (m_transfer) {
+        m_queue->promote(m_transfer);
+    }
 }

@@ -1,10 +1,14 @@
 #pragma once
 // CPicFileDownload: downloads a map's background picture over HTTP into the "maps" folder.
 
+#include <QByteArray>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <memory>
+
+class CPictureQueue;
 
 // CPicFileDownload's results besides the HTTPDownloadError codes it passes on.
 enum PicDownloadResult {
@@ -22,31 +26,41 @@ enum PicDownloadResult {
     // The body is longer than CPicFileDownload::kMaxPictureBytes, or the picture has more
     // pixels than CPicFileDownload::kMaxPicturePixels.
     kPicTooLarge = -14,
+    // Not the picture's fault: the process (or the system) is out of file descriptors, a
+    // downloaded picture could not be read back, or there is no memory for its pixels.
+    kPicNoDescriptors = -15,
+    kPicFileNotRead = -16,
+    kPicNoMemory = -17,
+    // The picture was no longer wanted: never told to the operator.
+    kPicGivenUp = -18,
 };
 
 namespace picdownload {
 class Transfer;
 }
 
-// One downloader per picture map, one download at a time. Each download runs on a thread of
-// its own with a connection of its own: the thread connects (at most the HTTP client's
-// connection time-out), waits for the response at most the wait, blocking in its poll between
-// events, then closes the connection and ends. Nothing of a download stays once it has ended.
+// One downloader per picture map, one download at a time. A download is a job of the picture
+// queue it is given: one of the queue's few threads makes the temporary file, connects (at most
+// the HTTP client's connection time-out), waits for the response at most the wait, blocking in
+// its poll between events, then closes the connection and the file. So a view's downloads hold
+// at most as many connections and files as the queue has threads, however many maps it has.
+// Nothing of a download stays once it has ended.
 //
 // The picture is written to a temporary file beside its final name and renamed to the final
-// name only when a non-empty body has arrived whole and reads as a picture of a bounded size
-// (checkPicture), so that a picture is never left partial, empty or replaced by a page of the
-// server's under its name, and a failed download leaves an earlier copy as it was. A body
-// announced or grown longer than kMaxPictureBytes is given up at once: nothing past the bound
-// is written. The final name
-// is "<maps folder>/<picture name>", and only a plain file name is accepted: no '/', '\', "..",
-// or control character. The maps folder must exist (the picture-map dialog makes it).
+// name only when a non-empty body has arrived whole and its head shows one of the formats a map
+// takes (PNG, JPEG, BMP, GIF, judged by content) of a bounded size (picturefile::readHead), so
+// that a picture is never left partial, empty or replaced by a page of the server's under its
+// name, and a failed download leaves an earlier copy as it was. A body announced or grown
+// longer than kMaxPictureBytes is given up at once: nothing past the bound is written. The
+// final name is "<maps folder>/<picture name>", and only a plain file name is accepted: no '/',
+// '\', "..", or control character. The maps folder must exist (the picture-map dialog makes it).
+// Nothing is decoded here.
 //
-// Threads: start() and the destructor run on the owner's (GUI) thread and never wait for the
-// network. finished(path) or failed(result), exactly one per started download, is emitted on the
-// download's thread: connect it queued. A new start() and the destructor give up the download in
-// progress: its thread leaves at its next wake-up, its file is removed, and it emits nothing
-// after they returned.
+// Threads: start(), promote() and the destructor run on the owner's (GUI) thread and never wait
+// for the network. finished or failed, exactly one per started download, is emitted on a queue
+// thread: connect it queued. A new start() and the destructor give up the download in progress:
+// a waiting one never runs, a running one leaves at its next wake-up, its file is removed, and
+// it emits nothing after they returned.
 class CPicFileDownload : public QObject {
     Q_OBJECT
 
@@ -60,18 +74,22 @@ public:
     static constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
     static constexpr qint64 kMaxPicturePixels = 8192LL * 8192;
 
-    // waitMs: how long a download waits for the response once connected. mapsFolder: where
-    // pictures go; empty for CInitLanguage::appPath() + "/maps", read at each download.
-    // pollSliceMs: the longest sleep in the poll (kPollSliceMs but in tests).
-    explicit CPicFileDownload(int waitMs = kDefaultWaitMs, const QString& mapsFolder = QString(),
+    // queue: runs the downloads (shared by a view's maps). waitMs: how long a download waits for
+    // the response once connected. mapsFolder: where pictures go; empty for
+    // CInitLanguage::appPath() + "/maps", read at each download. pollSliceMs: the longest sleep
+    // in the poll (kPollSliceMs but in tests).
+    explicit CPicFileDownload(std::shared_ptr<CPictureQueue> queue, int waitMs = kDefaultWaitMs,
+                              const QString& mapsFolder = QString(),
                               int pollSliceMs = kPollSliceMs);
     ~CPicFileDownload() override;
 
-    // Starts downloading url into the maps folder under pictureName (from localPictureName).
-    // 0 when started: the outcome follows as finished or failed. kPicFileNotOpened when the
-    // name is refused or the temporary file cannot be made, kPicServerFailed when no thread can
-    // be made for it (nothing started, nothing emitted).
+    // Queues a download of url into the maps folder under pictureName (from localPictureName).
+    // 0 when queued: the outcome follows as finished or failed (kPicFileNotOpened or
+    // kPicNoDescriptors when the temporary file cannot be made). kPicFileNotOpened when the
+    // name is refused, kPicServerFailed when the queue takes no job (nothing emitted then).
     int start(const char* url, const char* pictureName);
+    // The download waits no longer behind others of the queue (the map is shown).
+    void promote();
 
     // The file name bytes for a picture name: the locale's encoding when it can encode the
     // name, else UTF-8, so that names the locale cannot show still get distinct files.
@@ -80,22 +98,20 @@ public:
     // The folder pictures are written to.
     QString mapsFolder() const;
 
-    // Whether the file reads as a picture that may be decoded, from its head alone: kPicDownloaded,
-    // kPicNotPicture, or kPicTooLarge for more than kMaxPicturePixels. Any thread.
-    static int checkPicture(const QString& path);
-
     // True for a name that stays inside its folder: not empty, no '/', '\', "..", or control
     // character.
     static bool isPlainFileName(const char* name);
 
 signals:
-    // The picture of a download lies under its final name (emitted on the download's thread).
-    void finished(QString path);
-    // A download failed: a PicDownloadResult or an HTTPDownloadError (emitted on the download's
+    // The picture of a download lies under its final name: its size from its head and the
+    // digest of its bytes (emitted on a queue thread).
+    void finished(QString path, QSize size, QByteArray digest);
+    // A download failed: a PicDownloadResult or an HTTPDownloadError (emitted on a queue
     // thread); nothing of it is left.
     void failed(int result);
 
 private:
+    const std::shared_ptr<CPictureQueue> m_queue;
     const int m_waitMs;
     const QString m_mapsFolder;
     const int m_pollSliceMs;

@@ -17,6 +17,8 @@
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
+#include "embed/picturemaps/PictureDecoder.h"
+#include "embed/picturemaps/PictureQueue.h"
 #include "embed/picturemaps/view/MapDocument.h"
 #include "embed/picturemaps/view/MapLabelItem.h"
 #include "embed/picturemaps/view/MapScene.h"
@@ -50,8 +52,12 @@ double zoomFactor(int steps) {
 
 }  // namespace
 
-CEMapView::CEMapView(bool editable, QWidget* parent) : QGraphicsView(parent), m_editable(editable) {
+CEMapView::CEMapView(bool editable, QWidget* parent)
+    : QGraphicsView(parent), m_editable(editable), m_queue(std::make_shared<CPictureQueue>()) {
     ensurePictureMapResources();
+    m_decoder = new CPictureDecoder(m_queue, this);
+    connect(m_decoder, &CPictureDecoder::decoded, this, &CEMapView::onDecoded,
+            Qt::QueuedConnection);
     setMouseTracking(true);
     setDragMode(QGraphicsView::ScrollHandDrag);
     setAcceptDrops(true);
@@ -64,6 +70,8 @@ CEMapView::CEMapView(bool editable, QWidget* parent) : QGraphicsView(parent), m_
 CEMapView::~CEMapView() {
     setScene(nullptr);
     qDeleteAll(m_scenes);
+    delete m_decoder;  // gives its decodes up before the queue goes
+    m_decoder = nullptr;
 }
 
 void CEMapView::buildPanel() {
@@ -115,6 +123,7 @@ void CEMapView::setMapData(TiXmlElement* maps, TiXmlElement* images) {
     const StartedAlarms alarms = startedAlarms();
     clearMaps();
     m_pictureFailures.clear();
+    m_mapsLeftOut = 0;
     m_maps = maps;
     m_images = images;
     if (maps == nullptr || images == nullptr) {
@@ -124,6 +133,9 @@ void CEMapView::setMapData(TiXmlElement* maps, TiXmlElement* images) {
     for (TiXmlElement* map = maps->FirstChildElement("Map"); map != nullptr;
          map = map->NextSiblingElement()) {
         setMapScene(map, false, false);
+    }
+    if (m_mapsLeftOut > 0) {
+        queueReport();
     }
     if (m_currentPicture != nullptr) {
         m_thumbnail->setPicture(*m_currentPicture);
@@ -183,7 +195,11 @@ int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurre
     if (picture == nullptr) {
         return -1;
     }
-    auto* scene = new CMapScene(this, m_editable);
+    if (m_scenes.size() >= kMaxMaps && !m_scenes.contains(id)) {
+        ++m_mapsLeftOut;
+        return -1;
+    }
+    auto* scene = new CMapScene(this, m_editable, m_queue);
     scene->setId(id);
     scene->setBuildNumber(++m_scenesBuilt);
     const char* fileName = picture->Attribute("image");
@@ -197,9 +213,13 @@ int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurre
     m_currentPicture = nullptr;
     scene->loadElement(map);
     if (makeCurrent) {
+        if (m_currentScene != nullptr) {
+            m_currentScene->dropPicture();
+        }
         setScene(scene);
         m_currentScene = scene;
         m_centerOnPicture = true;  // its picture is on its way
+        scene->promoteDownload();
     }
     enterScene(scene);
     if (addToDocument) {
@@ -219,7 +239,7 @@ void CEMapView::enterScene(CMapScene* scene) {
     if (earlier == m_currentScene) {
         const bool onPicture = m_centerOnPicture;
         showScene(scene, m_center);
-        m_centerOnPicture = onPicture && scene->picture().isNull();
+        m_centerOnPicture = onPicture && scene->pictureSize().isEmpty();
     }
     dropScene(earlier);
 }
@@ -251,6 +271,7 @@ void CEMapView::relaySceneSignals(CMapScene* scene) {
     connect(scene, qOverload<void*>(&S::itemRClicked), this, qOverload<void*>(&V::itemRClicked));
     connect(scene, &S::itemChanged, this, &V::mapChanged);
     connect(scene, &S::updateItems, m_thumbnail, &CThumbnail::updateItems);
+    connect(scene, &S::pictureSized, this, [this, scene] { onSceneSized(scene); });
     connect(scene, &S::pictureArrived, this, [this, scene] { onScenePicture(scene); });
     connect(scene, &S::pictureFailed, this,
             [this, scene](int result) { notePictureFailure(scene, result); });
@@ -258,7 +279,8 @@ void CEMapView::relaySceneSignals(CMapScene* scene) {
 }
 
 void CEMapView::onDownloadEnded(CMapScene* scene) {
-    if (m_downloading.remove(scene) && m_downloading.isEmpty() && !m_pictureFailures.isEmpty()) {
+    if (m_downloading.remove(scene) && m_downloading.isEmpty() &&
+        (!m_pictureFailures.isEmpty() || m_mapsLeftOut > 0)) {
         queueReport();
     }
 }
@@ -282,6 +304,21 @@ void CEMapView::queueReport() {
     }
 }
 
+void CEMapView::onSceneSized(CMapScene* scene) {
+    if (scene != m_currentScene) {
+        return;
+    }
+    // The scene has grown from its markers to the picture: the centre asked for, clamped to the
+    // markers until now, goes to the middle.
+    if (m_centerOnPicture) {
+        m_centerOnPicture = false;
+        m_center = QPoint(scene->pictureSize().width() / 2, scene->pictureSize().height() / 2);
+        m_shownCenter = m_center;
+    }
+    showCenter(m_shownCenter);
+    wantPicture(scene);
+}
+
 void CEMapView::onScenePicture(CMapScene* scene) {
     if (scene != m_currentScene) {
         return;
@@ -292,14 +329,42 @@ void CEMapView::onScenePicture(CMapScene* scene) {
     if (width() > 0) {
         m_thumbnail->scaled(thumbnailRatio(width()));
     }
-    // The scene has grown from its markers to the picture: the centre asked for, clamped to the
-    // markers until now, goes to the middle.
-    if (m_centerOnPicture) {
-        m_centerOnPicture = false;
-        m_center = QPoint(m_currentPicture->width() / 2, m_currentPicture->height() / 2);
-        m_shownCenter = m_center;
-    }
     showCenter(m_shownCenter);
+}
+
+void CEMapView::wantPicture(CMapScene* scene) {
+    const QByteArray key = scene->pictureDigest();
+    if (key.isEmpty()) {
+        scene->promoteDownload();  // the picture is still on its way
+        return;
+    }
+    m_decoder->keepOnly(key);
+    const QPixmap kept = m_pictures.find(key);
+    if (!kept.isNull()) {
+        scene->setPicture(kept);
+    } else if (!m_undecodable.contains(key) && !m_decoder->decode(key, scene->picturePath())) {
+        notePictureFailure(scene, kPicServerFailed);
+    }
+}
+
+// The pixels come converted for a pixmap: taking them here copies nothing.
+void CEMapView::onDecoded(const QByteArray& key, QImage image, int result) {
+    CMapScene* shown = m_currentScene;
+    const QByteArray shownKey = shown != nullptr ? shown->pictureDigest() : QByteArray();
+    if (result == kPicDownloaded) {
+        const QPixmap picture = QPixmap::fromImage(std::move(image));
+        m_pictures.insert(key, picture, shownKey);
+        if (shownKey == key) {
+            shown->setPicture(picture);
+        }
+        return;
+    }
+    if (result == kPicNotPicture || result == kPicTooLarge) {
+        m_undecodable.insert(key);
+    }
+    if (shownKey == key && result != kPicGivenUp) {
+        notePictureFailure(shown, result);
+    }
 }
 
 void CEMapView::reportPictureFailures() {
@@ -308,7 +373,8 @@ void CEMapView::reportPictureFailures() {
     if (m_reportBoxOpen || !m_downloading.isEmpty()) {
         return;  // told in one box once the open one has closed
     }
-    // One line a failure text, with the maps it concerns, in the order they were built.
+    // One line a failure text, with the maps it concerns, in the order they were built, after
+    // the maps left out.
     QStringList texts;
     QList<QStringList> maps;
     for (const PictureFailure& failure : qAsConst(m_pictureFailures)) {
@@ -322,12 +388,16 @@ void CEMapView::reportPictureFailures() {
         maps[line].append(failure.mapName);
     }
     m_pictureFailures.clear();
-    if (texts.isEmpty()) {
-        return;
-    }
     for (int line = 0; line < texts.size(); ++line) {
         texts[line] =
             uiText("Map.Picture failed").arg(maps[line].join(QStringLiteral(", ")), texts[line]);
+    }
+    if (m_mapsLeftOut > 0) {
+        texts.prepend(uiText("Map.Too many maps").arg(kMaxMaps + m_mapsLeftOut).arg(kMaxMaps));
+        m_mapsLeftOut = 0;
+    }
+    if (texts.isEmpty()) {
+        return;
     }
     // The box's nested event loop may build another document whose failures come meanwhile:
     // they wait for this box to close and are then told together, never in a box over it.
@@ -351,6 +421,9 @@ QString CEMapView::currentMapId() const {
 }
 
 void CEMapView::showScene(CMapScene* scene, const QPoint& center) {
+    if (m_currentScene != nullptr && m_currentScene != scene) {
+        m_currentScene->dropPicture();  // only the shown map's picture is held
+    }
     setScene(scene);
     m_currentScene = scene;
     m_currentPicture = &scene->picture();
@@ -358,11 +431,13 @@ void CEMapView::showScene(CMapScene* scene, const QPoint& center) {
     moveCenterTo(m_center);
     m_thumbnail->setPicture(*m_currentPicture);
     m_thumbnail->setItems(scene->items());
+    wantPicture(scene);
 }
 
 void CEMapView::showSceneOnPicture(CMapScene* scene) {
-    showScene(scene, QPoint(scene->picture().width() / 2, scene->picture().height() / 2));
-    m_centerOnPicture = scene->picture().isNull();
+    const QSize size = scene->pictureSize();
+    showScene(scene, QPoint(size.width() / 2, size.height() / 2));
+    m_centerOnPicture = size.isEmpty();
 }
 
 void CEMapView::showMap(const QString& mapId) {
@@ -440,14 +515,19 @@ void CEMapView::on_zoomSmaller() {
     m_slider->setValue(m_zoom - 1);
 }
 
+QSize CEMapView::currentPictureSize() const {
+    return m_currentPicture != nullptr && m_currentScene != nullptr ? m_currentScene->pictureSize()
+                                                                    : QSize();
+}
+
 double CEMapView::thumbnailRatio(int viewWidth) const {
-    const int pictureWidth = m_currentPicture ? m_currentPicture->width() : 0;
+    const int pictureWidth = currentPictureSize().width();
     return zoomFactor(m_zoom - kInitialZoom) * pictureWidth / viewWidth;
 }
 
 void CEMapView::on_zoomChanged(int value) {
-    const bool refused = value == m_zoom || value < kMinZoom || value > kMaxZoom ||
-                         m_currentPicture == nullptr || m_currentPicture->isNull();
+    const bool refused =
+        value == m_zoom || value < kMinZoom || value > kMaxZoom || currentPictureSize().isEmpty();
     if (!refused) {
         const double factor = zoomFactor(value - m_zoom);
         scale(factor, factor);
@@ -476,7 +556,7 @@ void CEMapView::resizeEvent(QResizeEvent* event) {
     }
     m_thumbnail->move(size.width() - m_thumbnail->width(), size.height() - m_thumbnail->height());
     showCenter(m_center);
-    if (m_currentPicture != nullptr && !m_currentPicture->isNull() && size.width() > 0) {
+    if (!currentPictureSize().isEmpty() && size.width() > 0) {
         m_thumbnail->scaled(thumbnailRatio(size.width()));
         m_thumbnail->translate(m_center);
     }

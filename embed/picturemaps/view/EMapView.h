@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QGraphicsView>
+#include <QImage>
 #include <QMap>
 #include <QPoint>
 #include <QPointF>
@@ -11,10 +12,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "embed/picturemaps/PicFileDownload.h"
+#include "embed/picturemaps/view/MapPictureStore.h"
 
 class CMapScene;
 class CMapLabelItem;
+class CPictureDecoder;
+class CPictureQueue;
 class CThumbnail;
 class QSlider;
 class QToolButton;
@@ -30,11 +36,15 @@ struct MapPictureOptions {
 
 // Shows one map of the document at a time. The document (its "Maps" and "Images" elements and
 // every element below them) belongs to the caller and must outlive the scenes built from it,
-// that is until the next setMapData or the view's end. Every scene downloads its picture in the
-// background: building never waits for the network, and each picture shows (on its map and, for
-// the map shown, in the thumbnail) when it arrives. Failures are reported in one box when the
-// event loop runs, together with those that came meanwhile: a line a failure, naming its maps.
-// Alarms started and not ended go over to the scenes of a new document by marker id. GUI thread.
+// that is until the next setMapData or the view's end. A document has at most kMaxMaps maps
+// built; the rest are left out and told. Every scene downloads its picture in the background,
+// at most CPictureQueue::kDefaultWorkers at a time: building never waits for the network.
+// Only the shown map's picture is decoded (on a queue thread, never here) and shown, with the
+// thumbnail; the pictures decoded are kept within CMapPictureStore's pixel bound, by the digest
+// of their bytes, so that the same picture is decoded once, also over documents fetched again.
+// Failures are reported in one box when the event loop runs, together with those that came
+// meanwhile: a line a failure, naming its maps. Alarms started and not ended go over to the
+// scenes of a new document by marker id. GUI thread.
 class CEMapView : public QGraphicsView {
     Q_OBJECT
 
@@ -42,6 +52,8 @@ public:
     static constexpr int kInitialZoom = 50;
     static constexpr double kZoomBase = 1.125;
     static constexpr int kMoveStep = 50;
+    // The most maps a document has built (nested ones too), in document order.
+    static constexpr int kMaxMaps = 1000;
 
     CEMapView(bool editable, QWidget* parent = nullptr);
     ~CEMapView() override;
@@ -63,6 +75,8 @@ public:
     QWidget* panel() const { return m_panel; }
     QByteArray pictureBase() const { return m_pictureBase; }
     const MapPictureOptions& pictureOptions() const { return m_pictureOptions; }
+    // The decoded pictures kept.
+    const CMapPictureStore& pictureStore() const { return m_pictures; }
     void setPictureOptions(const MapPictureOptions& options) { m_pictureOptions = options; }
     // Adds a dropped channel's element to the current map; false when refused (then the
     // caller keeps the element).
@@ -126,6 +140,9 @@ private:
     // Deletes a scene that leaves the view; one still delivering an event goes after it.
     void dropScene(CMapScene* scene);
     double thumbnailRatio(int viewWidth) const;
+    // The size of the shown map's picture, known from its head before it is decoded; empty
+    // while no map has been shown or its download has not ended.
+    QSize currentPictureSize() const;
     // The scene and marker that an alarm of the id concerns (nulls when none).
     CMapLabelItem* alarmMarker(const QString& id, int state, CMapScene** scene);
     void reportPictureFailures();
@@ -134,8 +151,14 @@ private:
     void notePictureFailure(const CMapScene* scene, int result);
     void onDownloadEnded(CMapScene* scene);
     void queueReport();
+    // A scene's download ended well: the shown one is centred on its picture and decoded.
+    void onSceneSized(CMapScene* scene);
     // A scene's picture arrived: the thumbnail gets it when the scene is shown.
     void onScenePicture(CMapScene* scene);
+    // The shown scene's picture: kept, or decoded in the background; its download goes first
+    // while it has not ended.
+    void wantPicture(CMapScene* scene);
+    void onDecoded(const QByteArray& key, QImage image, int result);
     // The alarms still going on, by map id and marker id.
     using StartedAlarms = QMap<QString, QMap<QString, int>>;
     StartedAlarms startedAlarms() const;
@@ -148,7 +171,7 @@ private:
     QSlider* m_slider = nullptr;
     int m_zoom = kInitialZoom;
     QMap<QString, CMapScene*> m_scenes;
-    const QPixmap* m_currentPicture = nullptr;  // the current scene's picture
+    const QPixmap* m_currentPicture = nullptr;  // the shown scene's picture, once it is shown
     CThumbnail* m_thumbnail = nullptr;
     TiXmlElement* m_maps = nullptr;
     TiXmlElement* m_images = nullptr;
@@ -171,6 +194,11 @@ private:
         QString key;
     };
     QMap<int, PictureFailure> m_pictureFailures;  // by the scenes' build numbers; reported once
+    int m_mapsLeftOut = 0;                        // past kMaxMaps in the last build; reported once
+    std::shared_ptr<CPictureQueue> m_queue;       // downloads and decodes of every scene
+    CPictureDecoder* m_decoder = nullptr;
+    CMapPictureStore m_pictures;
+    QSet<QByteArray> m_undecodable;  // digests of pictures whose bytes did not decode
     int m_scenesBuilt = 0;
     // Scenes whose picture download runs: the report waits for them.
     QSet<const CMapScene*> m_downloading;

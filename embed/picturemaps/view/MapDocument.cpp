@@ -101,6 +101,12 @@ QString downloadFailureKey(int result) {
             return QStringLiteral("Tip.Map file is not a picture!");
         case kPicTooLarge:
             return QStringLiteral("Tip.Map file too large!");
+        case kPicNoDescriptors:
+            return QStringLiteral("Tip.Map file no descriptors!");
+        case kPicFileNotRead:
+            return QStringLiteral("Tip.Read map file failed!");
+        case kPicNoMemory:
+            return QStringLiteral("Tip.Map file no memory!");
         case kDownloadOtherServer:
             return QStringLiteral("Tip.Http file other server!");
         case kDownloadNotSent:

@@ -6,8 +6,6 @@
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSceneDragDropEvent>
-#include <QImage>
-#include <QImageReader>
 #include <QPointer>
 
 #include <cstring>
@@ -35,12 +33,12 @@ bool knownToDeviceModel(const char* tag, const QString& id) {
 
 }  // namespace
 
-CMapScene::CMapScene(CEMapView* view, bool editable)
+CMapScene::CMapScene(CEMapView* view, bool editable, std::shared_ptr<CPictureQueue> queue)
     : QGraphicsScene(view),
       m_view(view),
       m_editable(editable),
-      m_download(
-          new CPicFileDownload(view->pictureOptions().waitMs, view->pictureOptions().mapsFolder)) {
+      m_download(new CPicFileDownload(std::move(queue), view->pictureOptions().waitMs,
+                                      view->pictureOptions().mapsFolder)) {
     connect(m_download, &CPicFileDownload::finished, this, &CMapScene::done, Qt::QueuedConnection);
     connect(
         m_download, &CPicFileDownload::failed, this,
@@ -64,6 +62,12 @@ int CMapScene::loadPicture(const QByteArray& fileName) {
     const QByteArray url = m_view->pictureBase() + fileName.toPercentEncoding();
     const QByteArray localName = CPicFileDownload::localPictureName(fromGb18030(fileName));
     return m_download->start(url.constData(), localName.constData());
+}
+
+void CMapScene::promoteDownload() {
+    if (m_download != nullptr) {
+        m_download->promote();
+    }
 }
 
 void CMapScene::loadElement(TiXmlElement* map) {
@@ -172,29 +176,31 @@ QMap<QString, int> CMapScene::startedAlarms() const {
     return started;
 }
 
-void CMapScene::done(QString path) {
-    // The download checked the picture's head, but the file may have changed since: the size is
-    // read again before anything is decoded.
-    int result = CPicFileDownload::checkPicture(path);
-    QImage image;
-    if (result == kPicDownloaded) {
-        QImageReader reader(path);
-        image = reader.read();
-        result = image.isNull() ? kPicNotPicture : kPicDownloaded;
-    }
-    if (result != kPicDownloaded) {
-        emit pictureFailed(result);
-        emit downloadEnded();
+void CMapScene::done(const QString& path, QSize size, const QByteArray& digest) {
+    m_picturePath = path;
+    m_pictureSize = size;
+    m_pictureDigest = digest;
+    setSceneRect(-500, -500, size.width() + 1000, size.height() + 1000);
+    emit pictureSized();
+    emit downloadEnded();
+}
+
+void CMapScene::setPicture(const QPixmap& picture) {
+    if (picture.cacheKey() == m_picture.cacheKey() && m_background != nullptr) {
         return;
     }
-    m_picture = QPixmap::fromImage(image);
+    m_picture = picture;
     delete m_background;
-    setSceneRect(-500, -500, m_picture.width() + 1000, m_picture.height() + 1000);
     m_background = addPixmap(m_picture);
     m_background->setPos(0, 0);
     m_background->setZValue(-1);
     emit pictureArrived();
-    emit downloadEnded();
+}
+
+void CMapScene::dropPicture() {
+    delete m_background;
+    m_background = nullptr;
+    m_picture = QPixmap();
 }
 
 bool CMapScene::event(QEvent* event) {

@@ -1,28 +1,36 @@
 #pragma once
 // CMapScene: one picture map: its background picture, its markers by id and its alarm count.
 
+#include <QByteArray>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QMap>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
+
+#include <memory>
 
 class CEMapView;
 class CMapLabelItem;
 class CPicFileDownload;
+class CPictureQueue;
 class QGraphicsPixmapItem;
 class QGraphicsWidget;
 class TiXmlElement;
 
 // One map of the picture-map document. Owned by its view (its Qt parent). The downloader is
-// owned and deleted with the scene (its worker thread is stopped first); the "Map" element and
-// the markers' elements belong to the document, which outlives the scene. GUI thread; the
-// download's finished signal reaches done() queued.
+// owned and deleted with the scene (its download is given up first); the "Map" element and
+// the markers' elements belong to the document, which outlives the scene. The scene takes its
+// size from the picture's head when the download ends; the decoded picture is handed to it by
+// the view while the map is shown (setPicture) and taken away when it is not (dropPicture).
+// GUI thread; the download's finished signal reaches done() queued.
 class CMapScene : public QGraphicsScene {
     Q_OBJECT
 
 public:
-    CMapScene(CEMapView* view, bool editable);
+    // queue: runs the picture's download (the view's).
+    CMapScene(CEMapView* view, bool editable, std::shared_ptr<CPictureQueue> queue);
     ~CMapScene() override;
 
     // Starts downloading the map's picture (its file name in the document) into the maps
@@ -30,6 +38,8 @@ public:
     // pictureFailed(). 0 when started, else the failure of CPicFileDownload::start; no
     // message box opens here.
     int loadPicture(const QByteArray& fileName);
+    // The download waits no longer behind those of other maps.
+    void promoteDownload();
     // Builds the markers of the map element's children (nested maps become scenes of the view).
     void loadElement(TiXmlElement* map);
     // Connects a marker's signals to the scene's relaying signals, once.
@@ -44,7 +54,17 @@ public:
     void setBuildNumber(int number) { m_buildNumber = number; }
     void setId(const QString& id) { m_id = id; }
     TiXmlElement* element() const { return m_element; }
+    // The decoded picture while the map is shown (null before it is decoded and while the map
+    // is not shown).
     const QPixmap& picture() const { return m_picture; }
+    // The picture file and what its head and bytes gave (empty until the download has ended).
+    const QString& picturePath() const { return m_picturePath; }
+    QSize pictureSize() const { return m_pictureSize; }
+    const QByteArray& pictureDigest() const { return m_pictureDigest; }
+    // Shows the decoded picture as the background (pictureArrived follows); dropPicture lets
+    // it go, the scene keeping its size.
+    void setPicture(const QPixmap& picture);
+    void dropPicture();
     QMap<QString, QGraphicsWidget*>& items() { return m_items; }
     CMapLabelItem* marker(const QString& id) const;
 
@@ -78,7 +98,9 @@ signals:
     void itemDoubleClicked(void* marker);
     void itemChanged();
     void updateItems(QMap<QString, QGraphicsWidget*>& items);
-    // The background picture has changed (done() loaded one).
+    // The picture's download has ended well: its size and file are known (done()).
+    void pictureSized();
+    // The background picture has changed (setPicture).
     void pictureArrived();
     // The picture's download failed with a PicDownloadResult or HTTPDownloadError.
     void pictureFailed(int result);
@@ -86,9 +108,9 @@ signals:
     void downloadEnded();
 
 public slots:
-    // The picture of a finished download: loaded into the background. One that does not load
-    // (or has more pixels than a picture may) is a failure of the download.
-    void done(QString path);
+    // The picture of a finished download, with its size from its head and the digest of its
+    // bytes: the scene takes the picture's size (pictureSized, downloadEnded follow).
+    void done(const QString& path, QSize size, const QByteArray& digest);
 
 protected:
     bool event(QEvent* event) override;
@@ -99,6 +121,9 @@ private:
     void addMarker(CMapLabelItem* item, const QString& id, const QPoint& pos);
 
     QPixmap m_picture;
+    QString m_picturePath;
+    QSize m_pictureSize;
+    QByteArray m_pictureDigest;
     QGraphicsPixmapItem* m_background = nullptr;
     TiXmlElement* m_element = nullptr;
     QMap<QString, QGraphicsWidget*> m_items;

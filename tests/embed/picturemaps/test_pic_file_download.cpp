@@ -1,9 +1,10 @@
 // CPicFileDownload against the simulated picture server: a picture written whole under its
-// name, every failure leaving nothing of the download behind, and nothing of a download (its
-// thread, its connection) left once it has ended.
+// name, every failure leaving nothing of the download behind, downloads of many maps held to the
+// queue's few threads and connections, and nothing of a download left once it has ended.
 #include "embed/picturemaps/PicFileDownload.h"
 
 #include "embed/picturemaps/HTTPFileProcessor.h"
+#include "embed/picturemaps/PictureQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -128,13 +129,14 @@ protected:
         return QDir(maps()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
     std::unique_ptr<CPicFileDownload> downloader(int waitMs = kLongWaitMs) {
-        return std::make_unique<CPicFileDownload>(waitMs, maps());
+        return std::make_unique<CPicFileDownload>(queue, waitMs, maps());
     }
     std::string url(const std::string& path = "/maps/a.png") const { return server.Url(path); }
 
     TempFolder home;
     CSimPictureServer server;
     const std::string picture = MakePicture();
+    std::shared_ptr<CPictureQueue> queue = std::make_shared<CPictureQueue>();
 };
 
 TEST_F(PicFileDownloadTest, WritesThePictureAndAnnouncesIt) {
@@ -164,10 +166,12 @@ TEST_F(PicFileDownloadTest, PictureSentInPiecesArrivesWhole) {
     EXPECT_EQ(ReadFile(mapsFile("a.png")), picture);
 }
 
-// Each download has a thread and a connection of its own while it runs; once it has ended,
-// neither is left, whether it succeeded or failed.
-TEST_F(PicFileDownloadTest, NoThreadOrConnectionIsLeftAfterFiftyDownloads) {
+// Fifty downloads at once run on the queue's three threads: never more than three connections
+// in use at the server, every picture written, and once the queue has gone no thread or
+// connection is left, whether a download succeeded or failed.
+TEST_F(PicFileDownloadTest, FiftyDownloadsHoldAtMostThreeConnectionsAndLeaveNothing) {
     const int threadsBefore = ThreadCount();
+    server.SendInPieces(4096);  // slow enough that the downloads would overlap
     std::vector<std::unique_ptr<CPicFileDownload>> downloads;
     std::vector<std::unique_ptr<Outcomes>> outcomes;
     for (int i = 0; i < 50; ++i) {
@@ -186,11 +190,33 @@ TEST_F(PicFileDownloadTest, NoThreadOrConnectionIsLeftAfterFiftyDownloads) {
         return true;
     }));
     EXPECT_EQ(mapsEntries().size(), 45);
+    EXPECT_EQ(server.Accepted(), 50);
+    EXPECT_LE(server.MostConnectionsInUse(), CPictureQueue::kDefaultWorkers);
     EXPECT_TRUE(server.WaitUntil([&] { return server.Connections() == 0; }, 30000))
         << server.Connections() << " connections open";
+    downloads.clear();  // each holds the queue
+    queue.reset();
     EXPECT_TRUE(sendral::test::WaitUntil([&] { return ThreadCount() <= threadsBefore; }))
         << ThreadCount() << " threads, " << threadsBefore << " before";
-    EXPECT_EQ(server.Accepted(), 50);
+}
+
+// A download queued behind others and moved to the front runs next.
+TEST_F(PicFileDownloadTest, APromotedDownloadRunsBeforeThoseQueuedEarlier) {
+    queue = std::make_shared<CPictureQueue>(1);
+    server.SetAnswer(CSimPictureServer::Answer::Silent);
+    auto first = downloader(kShortWaitMs);
+    ASSERT_EQ(first->start(url("/maps/first.png").c_str(), "first.png"), kPicDownloaded);
+    ASSERT_TRUE(server.WaitUntil([&] { return server.Requests().size() == 1; }, 30000));
+    std::vector<std::unique_ptr<CPicFileDownload>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(downloader(kShortWaitMs));
+        const std::string name = "w" + std::to_string(i) + ".png";
+        ASSERT_EQ(waiting.back()->start(url("/maps/" + name).c_str(), name.c_str()),
+                  kPicDownloaded);
+    }
+    waiting.back()->promote();
+    ASSERT_TRUE(server.WaitUntil([&] { return server.Requests().size() == 2; }, 30000));
+    EXPECT_EQ(server.Requests()[1].path, "/maps/w2.png");
 }
 
 // A download given up (a new one started, or its downloader gone) tells nothing and leaves
@@ -198,6 +224,7 @@ TEST_F(PicFileDownloadTest, NoThreadOrConnectionIsLeftAfterFiftyDownloads) {
 TEST_F(PicFileDownloadTest, DownloadGivenUpTellsNothingAndLeavesNothing) {
     server.SetAnswer(CSimPictureServer::Answer::Silent);
     const int threadsBefore = ThreadCount();
+    queue = std::make_shared<CPictureQueue>(1);  // the second download waits for the first
     {
         auto d = downloader();
         Outcomes outcomes(*d);
@@ -206,6 +233,7 @@ TEST_F(PicFileDownloadTest, DownloadGivenUpTellsNothingAndLeavesNothing) {
         ASSERT_EQ(d->start(url().c_str(), "b.png"), kPicDownloaded);
         ASSERT_TRUE(server.WaitUntil([&] { return server.Requests().size() == 2; }, 30000));
         d.reset();
+        queue.reset();
         EXPECT_TRUE(server.WaitUntil([&] { return server.Connections() == 0; }, 30000));
         EXPECT_TRUE(sendral::test::WaitUntil([&] { return ThreadCount() <= threadsBefore; }));
         QCoreApplication::sendPostedEvents();
@@ -224,7 +252,7 @@ TEST_F(PicFileDownloadTest, ABodyEndingAfterTheDownloadWasGivenUpIsNotKept) {
     server.AddPicture("/maps/big.png", std::string(2 * kHalf, 'p'));
     server.SendInPieces(kHalf, 1500);
     constexpr int kSleepsLongMs = 30000;
-    auto d = std::make_unique<CPicFileDownload>(kLongWaitMs, maps(), kSleepsLongMs);
+    auto d = std::make_unique<CPicFileDownload>(queue, kLongWaitMs, maps(), kSleepsLongMs);
     ASSERT_EQ(d->start(url("/maps/big.png").c_str(), "big.png"), kPicDownloaded);
     const auto bytesWritten = [&] {
         qint64 bytes = 0;
@@ -319,6 +347,10 @@ TEST_F(PicFileDownloadTest, BodiesThatAreNoPictureToShowAreRefusedAndKeepTheEarl
          kPicNotPicture},
         {"LoginPage", "<!DOCTYPE html><form action=\"/login\"></form>", kPicNotPicture},
         {"TooManyPixels", PictureClaiming(QSize(12000, 12000)), kPicTooLarge},
+        {"SvgUnderAPictureName",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect "
+         "width=\"8\" height=\"8\"/></svg>",
+         kPicNotPicture},
     };
     const std::string earlier = PictureOf(Qt::yellow);
     for (const RefusedBody& body : bodies) {
@@ -359,7 +391,7 @@ TEST_F(PicFileDownloadTest, RefusedConnectionIsNoServerAndLeavesNoFile) {
 TEST_F(PicFileDownloadTest, MissingMapsFolderCannotBeOpened) {
     ASSERT_TRUE(QDir(maps()).removeRecursively());
     auto d = downloader();
-    EXPECT_EQ(d->start(url().c_str(), "a.png"), kPicFileNotOpened);
+    EXPECT_EQ(Fetch(*d, url(), "a.png"), kPicFileNotOpened);
     EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -425,7 +457,7 @@ TEST(PicFileDownloadFolder, DefaultMapsFolderIsInTheApplicationFolder) {
     ASSERT_TRUE(server.Start());
     const std::string picture = PictureOf(Qt::green);
     server.AddPicture("/p.png", picture);
-    CPicFileDownload d;
+    CPicFileDownload d(std::make_shared<CPictureQueue>());
     EXPECT_EQ(d.mapsFolder(), CInitLanguage::instance()->appPath() + "/maps");
     EXPECT_EQ(Fetch(d, server.Url("/p.png"), "p.png"), kPicDownloaded);
     EXPECT_EQ(ReadFile(home.File("maps/p.png")), picture);

@@ -197,6 +197,19 @@ int CSimPictureServer::Connections() const {
     return m_open;
 }
 
+int CSimPictureServer::MostConnectionsInUse() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mostInUse;
+}
+
+void CSimPictureServer::EndUse(Connection& c) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (c.inUse) {
+        c.inUse = false;
+        --m_inUse;
+    }
+}
+
 bool CSimPictureServer::WaitUntil(const std::function<bool()>& condition, int timeoutMs) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -234,6 +247,7 @@ void CSimPictureServer::AcceptLoop() {
         c->id = ++m_accepted;
         c->fd = fd;
         ++m_open;
+        m_mostInUse = std::max(m_mostInUse, ++m_inUse);
         Connection* raw = c.get();
         c->thread = std::thread([this, raw] { Serve(*raw); });
         m_connections.push_back(std::move(c));
@@ -286,6 +300,7 @@ void CSimPictureServer::Serve(Connection& c) {
         }
     }
     ::shutdown(c.fd, SHUT_RDWR);
+    EndUse(c);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_open;
@@ -312,8 +327,11 @@ bool CSimPictureServer::AnswerRequest(Connection& c, const char* raw, int length
     if (reply.head.empty()) {
         return true;  // silent
     }
+    if (reply.bodyBytes == 0) {
+        EndUse(c);  // before the last write, which the client may answer by a new connection
+    }
     return SendAll(c.fd, reply.head.data(), reply.head.size()) &&
-           SendBody(c.fd, *reply.body, reply.bodyBytes) && !reply.close;
+           SendBody(c, *reply.body, reply.bodyBytes) && !reply.close;
 }
 
 CSimPictureServer::Reply CSimPictureServer::MakeReply(const SimPictureRequest& request) {
@@ -384,7 +402,7 @@ bool CSimPictureServer::SendAll(int fd, const char* data, size_t length) {
     return true;
 }
 
-bool CSimPictureServer::SendBody(int fd, const std::string& body, size_t length) {
+bool CSimPictureServer::SendBody(Connection& c, const std::string& body, size_t length) {
     size_t pieceBytes;
     int pauseMs;
     {
@@ -402,7 +420,10 @@ bool CSimPictureServer::SendBody(int fd, const std::string& body, size_t length)
         const char* from = inBody ? body.data() + at : zeros.data();
         const size_t available = inBody ? body.size() - at : zeros.size();
         const size_t piece = std::min({pieceBytes, length - at, available});
-        if (!SendAll(fd, from, piece)) {
+        if (at + piece == length) {
+            EndUse(c);  // before the last write, which the client may answer by a new connection
+        }
+        if (!SendAll(c.fd, from, piece)) {
             return false;
         }
         at += piece;

@@ -84,6 +84,11 @@ public:
     std::vector<SimPictureRequest> Requests() const;
     int Accepted() const;     // ever accepted
     int Connections() const;  // open now
+    // The most connections that were at one time accepted and neither answered (up to the
+    // answer's last write) nor closed: what a client that takes one answer a connection holds
+    // at once (counting open ones could see a connection whose answer has come, not yet seen
+    // closed here, beside the client's next one).
+    int MostConnectionsInUse() const;
     // Waits until condition holds, checking after every recorded event; false after timeoutMs.
     bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) const;
 
@@ -93,6 +98,7 @@ private:
         int fd = -1;
         std::thread thread;
         std::atomic<bool> finished{false};
+        bool inUse = true;  // accepted and neither answered in full nor closed (m_mutex)
     };
     struct Reply {
         std::string head;
@@ -107,9 +113,12 @@ private:
     bool AnswerRequest(Connection& c, const char* raw, int length);
     Reply MakeReply(const SimPictureRequest& request);
     bool SendAll(int fd, const char* data, size_t length);
-    bool SendBody(int fd, const std::string& body, size_t length);
+    // Sends length bytes of body; the connection's use ends before its last write.
+    bool SendBody(Connection& c, const std::string& body, size_t length);
     void Record(SimPictureRequest request);
     void ReapFinished();
+    // The connection has been answered in full or has closed.
+    void EndUse(Connection& c);
     void Changed();
 
     int m_listenFd = -1;
@@ -130,5 +139,7 @@ private:
     int m_pauseMs = 0;
     int m_accepted = 0;
     int m_open = 0;
+    int m_inUse = 0;
+    int m_mostInUse = 0;
     std::vector<SimPictureRequest> m_requests;
 };

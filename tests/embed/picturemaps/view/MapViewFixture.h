@@ -19,6 +19,7 @@
 #include "embed/picturemaps/view/MapScene.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace mapviewtest {
 
@@ -71,16 +72,30 @@ protected:
         m_view->setMapData(root->FirstChildElement("Maps"), root->FirstChildElement("Images"));
         m_doc = std::move(doc);  // the earlier document goes after the view replaced its scenes
     }
-    // Gives the map a picture of that size, as a finished download does.
-    void givePicture(const char* mapId, QSize size, QColor colour = Qt::darkCyan) {
+    // Gives the map a picture of that size, as a finished download does; a shown map's picture
+    // is decoded in the background: waited for, unless the test looks at the moment between.
+    enum class Decoded { Awaited, NotAwaited };
+    void givePicture(const char* mapId, QSize size, QColor colour = Qt::darkCyan,
+                     Decoded decoded = Decoded::Awaited) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(colour);
         const QString path = m_temp.path() + QStringLiteral("/%1.png").arg(QLatin1String(mapId));
         ASSERT_TRUE(image.save(path));
         CMapScene* scene = m_view->mapScene(QLatin1String(mapId));
         ASSERT_NE(scene, nullptr);
-        scene->done(path);
-        ASSERT_EQ(scene->picture().size(), size);
+        const QByteArray digest = QByteArray(mapId) + QByteArray::number(colour.rgb());
+        scene->done(path, size, digest + QByteArray::number(size.width()));
+        ASSERT_EQ(scene->pictureSize(), size);
+        if (scene == m_view->currentScene() && decoded == Decoded::Awaited) {
+            waitForPicture(mapId);
+        }
+    }
+    // Waits until the shown map's picture has been decoded and given to it.
+    void waitForPicture(const char* mapId) {
+        CMapScene* scene = m_view->mapScene(QLatin1String(mapId));
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !scene->picture().isNull(); }));
+        ASSERT_EQ(scene->picture().size(), scene->pictureSize());
     }
     CMapLabelItem* marker(const char* mapId, const char* id) const {
         CMapScene* scene = m_view->mapScene(QLatin1String(mapId));

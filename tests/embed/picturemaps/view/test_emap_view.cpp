@@ -259,6 +259,7 @@ TEST_F(EMapViewTest, SwitchingMapsShowsTheSceneAndFeedsTheThumbnail) {
     EXPECT_EQ(m_view->QGraphicsView::scene(), m_view->mapScene(QStringLiteral("m2")));
     EXPECT_EQ(m_view->center(), QPoint(120, 81));
     EXPECT_EQ(m_view->thumbnail()->dots().size(), 2);
+    waitForPicture("m2");
     EXPECT_FALSE(m_view->thumbnail()->picture().isNull());
     EXPECT_FALSE(m_view->switchMapScene(QStringLiteral("m9"), QPointF()));
     EXPECT_EQ(m_view->currentMapId(), QStringLiteral("m2"));
@@ -424,7 +425,7 @@ TEST_F(EMapViewTest, ACentreAskedForBeforeThePictureHoldsWhenItArrives) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get())) << c.name;
         c.ask(m_view.get());
         ASSERT_EQ(m_view->currentMapId(), QStringLiteral("m2")) << c.name;
-        givePicture("m2", QSize(1000, 800));
+        givePicture("m2", QSize(1000, 800), Qt::darkCyan, Decoded::NotAwaited);
         const QPointF shown = m_view->mapToScene(m_view->viewport()->rect().center());
         EXPECT_NEAR(shown.x(), c.shown.x(), 2) << c.name;
         EXPECT_NEAR(shown.y(), c.shown.y(), 2) << c.name;

@@ -14,20 +14,29 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "client/controller/Client.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/WireText.h"
+#include "embed/picturemaps/PictureQueue.h"
 #include "embed/picturemaps/view/EMapView.h"
 #include "embed/picturemaps/view/MapLabelItem.h"
 #include "embed/picturemaps/view/MapScene.h"
+#include "embed/picturemaps/view/Thumbnail.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TickGaps.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/pictures/SimPictureServer.h"
 
@@ -37,6 +46,62 @@ using sendral::test::QtWaitUntil;
 
 // "楼层" in GB18030: the picture's name ends in the byte 0xE3.
 const char kGbName[] = "\xC2\xA5\xB2\xE3";
+
+// The PNG of a one-colour picture at the pixel bound (8192 x 8192, 216 KB), made once.
+const std::string& pictureAtTheBound() {
+    static const std::string png = [] {
+        QImage image(8192, 8192, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes.toStdString();
+    }();
+    return png;
+}
+
+// A line of /proc/self/status in KiB ("VmHWM", "VmRSS").
+long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, key.size(), key) == 0) {
+            return std::stol(line.substr(key.size()));
+        }
+    }
+    return -1;
+}
+
+// The process's peak resident memory from now on: the kernel's high-water mark, set back to
+// what is resident now. Should the process pass twice its bound, it is stopped at once rather
+// than left to take the machine.
+class PeakMemory {
+public:
+    explicit PeakMemory(long boundMiB) : m_boundKiB(boundMiB * 1024) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        m_guard = std::thread([this] {
+            while (!m_stop.load()) {
+                if (statusKiB("VmRSS") > 2 * m_boundKiB) {
+                    std::fprintf(stderr, "resident memory passed twice its bound: stopped\n");
+                    std::_Exit(1);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~PeakMemory() {
+        m_stop.store(true);
+        m_guard.join();
+    }
+    long peakMiB() const { return statusKiB("VmHWM") / 1024; }
+
+private:
+    const long m_boundKiB;
+    std::atomic<bool> m_stop{false};
+    std::thread m_guard;
+};
 
 // A picture of one colour with a marked corner pixel.
 std::string pngOf(QSize size, QColor colour, QColor corner) {
@@ -146,22 +211,29 @@ TEST_F(EMapViewE2eTest, TheServersMapsArriveWithPicturesMarkersAndOneReport) {
               QStringLiteral("Gone: The server refused the map picture or its address is not "
                              "valid.\nOut: The map picture file could not be written."));
 
-    // Pictures, pixel for pixel where marked, under their names in the maps folder.
+    // Pictures, pixel for pixel where marked, under their names in the maps folder, each
+    // decoded when its map is shown, and only the shown map's held.
     ASSERT_TRUE(QtWaitUntil([&] {
-        return !m_view->mapScene("m1")->picture().isNull() &&
-               !m_view->mapScene("m2")->picture().isNull() &&
-               !m_view->mapScene("m3")->picture().isNull();
+        return !m_view->mapScene("m1")->pictureSize().isEmpty() &&
+               !m_view->mapScene("m2")->pictureSize().isEmpty() &&
+               !m_view->mapScene("m3")->pictureSize().isEmpty();
     }));
-    const QImage hall = m_view->mapScene("m1")->picture().toImage();
+    const auto shownPicture = [&](const char* id) {
+        m_view->showMap(QLatin1String(id));
+        EXPECT_TRUE(QtWaitUntil([&] { return !m_view->mapScene(id)->picture().isNull(); })) << id;
+        return m_view->mapScene(id)->picture().toImage();
+    };
+    const QImage hall = shownPicture("m1");
     EXPECT_EQ(hall.size(), QSize(320, 240));
     EXPECT_EQ(hall.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(hall.pixelColor(100, 100), QColor(Qt::darkBlue));
-    const QImage floor = m_view->mapScene("m2")->picture().toImage();
+    const QImage floor = shownPicture("m2");
+    EXPECT_TRUE(m_view->mapScene("m1")->picture().isNull());
     EXPECT_EQ(floor.size(), QSize(200, 100));
     EXPECT_EQ(floor.pixelColor(0, 0), QColor(Qt::yellow));
     EXPECT_TRUE(
         QFileInfo::exists(m_appDir + QStringLiteral("/maps/") + fromGb18030(QByteArray(kGbName))));
-    EXPECT_EQ(m_view->mapScene("m3")->picture().toImage().pixelColor(0, 0), QColor(Qt::magenta));
+    EXPECT_EQ(shownPicture("m3").pixelColor(0, 0), QColor(Qt::magenta));
     EXPECT_TRUE(m_view->mapScene("m4")->picture().isNull());
     EXPECT_FALSE(QFileInfo::exists(m_appDir + QStringLiteral("/out.png")));
 
@@ -251,6 +323,7 @@ TEST_F(EMapViewE2eTest, APictureNameIsEscapedInTheRequestAndKeptOnDisk) {
                              "<Maps><Map id=\"m1\"/></Maps></EMap>";
     QByteArray bytes(text.c_str());
     onUpdateMap(bytes.data());
+    m_view->showMap(QStringLiteral("m1"));
     ASSERT_TRUE(QtWaitUntil([&] { return !m_view->mapScene("m1")->picture().isNull(); }));
     EXPECT_EQ(m_view->mapScene("m1")->picture().toImage().pixelColor(0, 0), QColor(Qt::cyan));
     const std::vector<SimPictureRequest> requests = m_pictures.Requests();
@@ -282,8 +355,8 @@ TEST_F(EMapViewE2eTest, APageInsteadOfThePictureKeepsTheEarlierCopyAndIsToldByMa
     EXPECT_TRUE(m_view->mapScene("m1")->picture().isNull());
 }
 
-// A picture file that does not load when its download has ended (here the scene is handed a
-// page): told in the one box by its map, not only to the trace.
+// A picture file that does not decode when its map is shown (here the scene is handed a page
+// whose download had passed): told in the one box by its map, not only to the trace.
 TEST_F(EMapViewE2eTest, APictureThatDoesNotLoadIsToldByMap) {
     MapPictureOptions options = m_view->pictureOptions();
     options.download = false;
@@ -295,10 +368,122 @@ TEST_F(EMapViewE2eTest, APictureThatDoesNotLoadIsToldByMap) {
     onUpdateMap(bytes.data());
     const std::string page = m_appDir.toStdString() + "/maps/page.png";
     ASSERT_TRUE(sendral::test::WriteFile(page, "<html>login</html>"));
-    m_view->mapScene("m1")->done(QString::fromStdString(page));
+    m_view->mapScene("m1")->done(QString::fromStdString(page), QSize(40, 30), "page digest");
+    m_view->showMap(QStringLiteral("m1"));
     ASSERT_TRUE(QtWaitUntil([&] { return m_boxes.size() == 1; }));
     EXPECT_EQ(m_boxes[0].text, QStringLiteral("Hall: The server sent something that is not a "
                                               "picture, or a picture too large to show."));
+}
+
+// A document of 2,000 maps, each with its own picture at the pixel bound: the first 1,000 are
+// built and the rest told, the downloads hold at most the queue's three connections at a time,
+// only the shown map's picture is decoded, and the process stays under 1 GiB (before, eight
+// such maps took 2.1 GB and 2,000 had the process killed).
+TEST_F(EMapViewE2eTest, TwoThousandMapsAtThePixelBoundStayWithinMemoryAndThreeConnections) {
+    constexpr int kMaps = 2000;
+    constexpr long kMemoryBoundMiB = 1024;
+    const std::string& png = pictureAtTheBound();
+    m_pictures.SetPictureMaker([&png](const std::string&) { return png; });
+    std::string images = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") + "\">";
+    std::string maps = "<Maps>";
+    for (int i = 1; i <= kMaps; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        images += "<Image id=\"" + id + "\" name=\"" + id + "\" image=\"" + id + ".png\"/>";
+        maps += "<Map id=\"" + id + "\"/>";
+    }
+    QByteArray text((images + "</Images>" + maps + "</Maps></EMap>").c_str());
+    PeakMemory memory(kMemoryBoundMiB);
+    onUpdateMap(text.data());
+    m_view->showMap(QStringLiteral("m1"));
+    EXPECT_EQ(m_view->scenes().size(), CEMapView::kMaxMaps);
+    EXPECT_EQ(m_view->mapScene("m1001"), nullptr);
+    // A thousand downloads take a while on a loaded machine: waited for as long as they go on.
+    for (size_t seen = 0; m_boxes.empty(); seen = m_pictures.Requests().size()) {
+        ASSERT_TRUE(QtWaitUntil([&] {
+            return !m_boxes.empty() || m_pictures.Requests().size() >= seen + 50;
+        })) << m_pictures.Requests().size()
+            << " requests";
+    }
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text,
+              QStringLiteral("The server sent 2000 picture maps. Only the first 1000 are shown."));
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_view->mapScene("m1")->picture().isNull(); }));
+    EXPECT_EQ(m_view->mapScene("m1")->picture().size(), QSize(8192, 8192));
+    EXPECT_TRUE(m_view->mapScene("m2")->picture().isNull());
+    EXPECT_EQ(m_view->mapScene("m1000")->pictureSize(), QSize(8192, 8192));
+    EXPECT_EQ(m_pictures.Accepted(), CEMapView::kMaxMaps);
+    EXPECT_LE(m_pictures.MostConnectionsInUse(), CPictureQueue::kDefaultWorkers);
+    EXPECT_LT(memory.peakMiB(), kMemoryBoundMiB);
+    std::printf("peak resident memory %ld MiB, at most %d connections in use\n", memory.peakMiB(),
+                m_pictures.MostConnectionsInUse());
+}
+
+// An SVG served as a map's picture, under a picture's name, drawing a local file: refused as
+// no picture when its map is shown, and the file it names is never opened.
+TEST_F(EMapViewE2eTest, AnSvgServedAsAMapPictureIsRefusedAndOpensNoLocalFile) {
+    const std::string marker = m_appDir.toStdString() + "/marker.png";
+    ASSERT_TRUE(sendral::test::WriteFile(marker, pngOf({16, 16}, Qt::red, Qt::red)));
+    m_pictures.AddPicture("/maps/plan.png",
+                          "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"64\" "
+                          "height=\"64\"><image width=\"64\" height=\"64\" xlink:href=\"" +
+                              marker + "\"/></svg>");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, marker.c_str(), IN_OPEN | IN_ACCESS), 0);
+    const std::string text = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") +
+                             "\"><Image id=\"m1\" name=\"Plan\" image=\"plan.png\"/></Images>"
+                             "<Maps><Map id=\"m1\"/></Maps></EMap>";
+    QByteArray bytes(text.c_str());
+    onUpdateMap(bytes.data());
+    m_view->showMap(QStringLiteral("m1"));
+    ASSERT_TRUE(QtWaitUntil([&] { return m_boxes.size() == 1; }));
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Plan: The server sent something that is not a "
+                                              "picture, or a picture too large to show."));
+    EXPECT_TRUE(m_view->mapScene("m1")->picture().isNull());
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the file the SVG names was opened";
+    ::close(watch);
+}
+
+// An 8192 x 8192 picture downloaded, decoded and shown: the decoding (a second and more) runs
+// off the GUI thread, which goes on answering; the gap itself is measured in bench/.
+TEST_F(EMapViewE2eTest, DecodingAPictureAtThePixelBoundLeavesTheGuiThreadFree) {
+    m_pictures.AddPicture("/maps/big.png", pictureAtTheBound());
+    const std::string text = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") +
+                             "\"><Image id=\"m1\" name=\"Big\" image=\"big.png\"/></Images>"
+                             "<Maps><Map id=\"m1\"/></Maps></EMap>";
+    QByteArray bytes(text.c_str());
+    // Decoding on the GUI thread held it a second (four on a loaded machine): half a second
+    // catches that, and leaves room for the thread's own small steps under sanitizers.
+    constexpr long kHeldMs = 500;
+    sendral::test::TickGaps gaps;
+    onUpdateMap(bytes.data());
+    m_view->showMap(QStringLiteral("m1"));
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_view->mapScene("m1")->picture().isNull(); }));
+    EXPECT_LT(gaps.longestMs(), kHeldMs);
+    EXPECT_EQ(m_view->thumbnail()->picture().isNull(), false);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// The document fetched again (the server's data changed) with the same picture: the shown
+// map's picture is not decoded again, it is the same pixmap.
+TEST_F(EMapViewE2eTest, ADocumentFetchedAgainKeepsItsDecodedPicture) {
+    const std::string text = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") +
+                             "\"><Image id=\"m1\" name=\"Hall\" image=\"hall.png\"/><Image "
+                             "id=\"m2\" name=\"Copy\" image=\"nest.png\"/></Images><Maps><Map "
+                             "id=\"m1\"/><Map id=\"m2\"/></Maps></EMap>";
+    QByteArray first(text.c_str());
+    onUpdateMap(first.data());
+    m_view->showMap(QStringLiteral("m1"));
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_view->mapScene("m1")->picture().isNull(); }));
+    const qint64 decoded = m_view->mapScene("m1")->picture().cacheKey();
+    QByteArray again(text.c_str());
+    onUpdateMap(again.data());
+    m_view->switchMapScene(QStringLiteral("m1"), QPointF(10, 10));
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_view->mapScene("m1")->picture().isNull(); }));
+    EXPECT_EQ(m_view->mapScene("m1")->picture().cacheKey(), decoded);
+    EXPECT_EQ(m_pictures.Requests().size(), 4u);
 }
 
 }  // namespace

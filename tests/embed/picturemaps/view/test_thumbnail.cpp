@@ -126,6 +126,7 @@ TEST_F(ThumbnailInViewTest, AViewOfWidthZeroLeavesTheFrameAsItWas) {
     m_view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
     m_view->showMap(QStringLiteral("m1"));
+    waitForPicture("m1");
     m_view->on_zoomChanged(60);
     const QPoint frame = m_view->thumbnail()->frame()[2];
     const QPoint offset = m_view->thumbnail()->offset();

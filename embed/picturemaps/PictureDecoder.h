@@ -1,0 +1,50 @@
+#pragma once
+// CPictureDecoder: decodes map pictures on the picture queue's threads, never on the GUI thread,
+// and hands each decoded picture over as an image.
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class CPictureQueue;
+
+namespace picdecode {
+class Job;
+}
+
+// Decodes pictures by key (the digest of the picture's bytes), each at the front of the queue
+// (a decode is for the map the operator looks at), with picturefile::decode: the reader of the
+// format the bytes show and no other, within CPicFileDownload::kMaxPicturePixels.
+//
+// Threads: GUI thread, but decoded, which is emitted on a queue thread: connect it queued. A
+// decode given up (keepOnly, the destructor) emits nothing after the call returned; one that
+// waits never runs, a running one stops at its next read of the file.
+class CPictureDecoder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CPictureDecoder(std::shared_ptr<CPictureQueue> queue, QObject* parent = nullptr);
+    ~CPictureDecoder() override;
+
+    // Decodes the file at path under key, unless a decode of key waits or runs. False when the
+    // queue takes no job.
+    bool decode(const QByteArray& key, const QString& path);
+    // Gives up every decode but that of key.
+    void keepOnly(const QByteArray& key);
+    bool isDecoding(const QByteArray& key) const { return m_jobs.contains(key); }
+
+signals:
+    // A decode has ended: the image (RGB32 or ARGB32 premultiplied) and kPicDownloaded, or a
+    // null image and the PicDownloadResult of its failure.
+    void decoded(QByteArray key, QImage image, int result);
+
+private:
+    void onDecoded(const QByteArray& key);
+
+    const std::shared_ptr<CPictureQueue> m_queue;
+    QHash<QByteArray, std::shared_ptr<picdecode::Job>> m_jobs;  // waiting or running
+};
