@@ -1,11 +1,18 @@
 // Building a picture-map document of 50 maps with 500 markers each into the view's scenes on
-// the GUI thread, picture downloads left out.
+// the GUI thread, picture downloads left out; and the GUI thread's longest hold while the shown
+// map's 8192 x 8192 picture is downloaded and decoded (the goal: at most 100 ms).
 #include <benchmark/benchmark.h>
 
 #include <tinyxml.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
 
+#include <time.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,7 @@
 #include "embed/picturemaps/view/MapScene.h"
 #include "tests/support/TempFolder.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
+#include "tools/platform-sim/pictures/SimPictureServer.h"
 
 namespace {
 
@@ -80,6 +88,70 @@ void BM_BuildFiftyMapsOfFiveHundredMarkers(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildFiftyMapsOfFiveHundredMarkers)->Unit(benchmark::kMillisecond);
+
+std::string pictureAtTheBound() {
+    QImage image(8192, 8192, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// The GUI thread's own processor time so far, in ms: what it spent, apart from the time a busy
+// machine kept it waiting for a core.
+double guiThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// One map whose picture is at the pixel bound, shown: the longest single pass of the GUI
+// thread's event loop until the picture is on the map, as time passed and as the thread's own
+// processor time (the first is the second on an idle machine).
+void BM_ShowAPictureAtThePixelBound(benchmark::State& state) {
+    CSimPictureServer server;
+    if (!server.Start()) {
+        state.SkipWithError("the picture server did not start");
+        return;
+    }
+    server.AddPicture("/maps/big.png", pictureAtTheBound());
+    const std::string text = "<EMap><Images imgRoot=\"" + server.Url("/maps/") +
+                             "\"><Image id=\"m1\" name=\"Big\" image=\"big.png\"/></Images>"
+                             "<Maps><Map id=\"m1\"/></Maps></EMap>";
+    const sendral::test::TempFolder maps("bench-picture-maps");
+    qint64 longestMs = 0;
+    double longestCpuMs = 0;
+    for (auto _ : state) {
+        TiXmlDocument doc;
+        doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+        TiXmlElement* root = doc.RootElement();
+        CEMapView view(false);
+        MapPictureOptions options;
+        options.mapsFolder = QString::fromStdString(maps.Path());
+        view.setPictureOptions(options);
+        QElapsedTimer pass;
+        pass.start();
+        double cpuAt = guiThreadCpuMs();
+        const auto passEnded = [&] {
+            longestMs = std::max(longestMs, pass.restart());
+            const double cpu = guiThreadCpuMs();
+            longestCpuMs = std::max(longestCpuMs, cpu - cpuAt);
+            cpuAt = cpu;
+        };
+        view.setMapData(root->FirstChildElement("Maps"), root->FirstChildElement("Images"));
+        view.showMap(QStringLiteral("m1"));
+        passEnded();
+        while (view.mapScene(QStringLiteral("m1"))->picture().isNull()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            passEnded();
+        }
+    }
+    state.counters["longest_gui_gap_ms"] = double(longestMs);
+    state.counters["longest_gui_cpu_ms"] = longestCpuMs;
+}
+BENCHMARK(BM_ShowAPictureAtThePixelBound)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
