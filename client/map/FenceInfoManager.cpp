@@ -3,7 +3,6 @@
 #include "client/controller/devices/DeviceTreeModel.h"
 #include "client/controller/gps/GpsTracks.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -56,6 +55,7 @@ CFenceInfoManager::CFenceInfoManager(QWidget* parent)
     buttons->setSpacing(6);
     buttons->addStretch();
     auto* ok = new QPushButton(uiText("OK"), this);
+    m_ok = ok;
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setFixedSize(70, 22);
     auto* cancel = new QPushButton(uiText("Cancel"), this);
@@ -77,14 +77,47 @@ CFenceInfoManager::CFenceInfoManager(QWidget* parent)
 CFenceInfoManager::~CFenceInfoManager() = default;
 
 void CFenceInfoManager::setFence(unsigned id) {
-    CClient* client = CClient::instance();
-    // What the server holds now: another operator may have linked devices since the fence list
-    // was read. The cached record only when the server cannot be read (OK checks again).
-    FenceInfo fence;
-    if (client->gps()->readFenceInfo(id, fence) < 0) {
-        client->getFenceInfo(id, fence);
+    // What the server holds now replaces the cached copy: another operator may have linked
+    // devices since the fence list was read.
+    m_wanted = id;
+    FenceInfo cached;
+    CClient::instance()->getFenceInfo(id, cached);
+    showFence(id, cached);
+    if (!m_reading) {
+        startRead();
     }
-    showFence(id, fence);
+}
+
+void CFenceInfoManager::startRead() {
+    m_reading = true;
+    showWorking();
+    CClient::instance()->gps()->readFenceRecord(
+        m_wanted, this, [this, id = m_wanted](int result, const FenceInfo& record) {
+            onRecordRead(id, result, record);
+        });
+}
+
+void CFenceInfoManager::onRecordRead(unsigned id, int result, const FenceInfo& record) {
+    m_reading = false;
+    if (id != m_wanted) {
+        startRead();  // another fence was asked for meanwhile
+        return;
+    }
+    showWorking();
+    // Unread, the cached copy stays: OK reads the server again before it writes.
+    if (result >= 0 && !m_saving) {
+        showFence(id, record);
+    }
+}
+
+void CFenceInfoManager::showWorking() {
+    m_tree->setEnabled(!working());
+    m_ok->setEnabled(!working());
+    if (working()) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
 }
 
 void CFenceInfoManager::showFence(unsigned id, const FenceInfo& fence) {
@@ -194,6 +227,9 @@ void CFenceInfoManager::collectDevices(QStandardItem* item, QStringList& devices
 }
 
 void CFenceInfoManager::onOK() {
+    if (working()) {
+        return;  // its answer comes
+    }
     QStringList devices;
     collectDevices(m_model->invisibleRootItem(), devices);
     // Links to devices this operator cannot see are not the operator's to drop.
@@ -215,47 +251,40 @@ void CFenceInfoManager::onOK() {
         accept();
         return;
     }
-    if (!writtenOverServer(devices)) {
-        return;
-    }
-    accept();
+    m_saving = true;
+    showWorking();
+    CClient::instance()->gps()->assignFenceDevices(
+        m_fence, devices, this,
+        [this](const CGpsTracks::FenceAssignment& answer) { onAssigned(answer); });
 }
 
-bool CFenceInfoManager::writtenOverServer(const QStringList& devices) {
-    CClient* client = CClient::instance();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    FenceInfo server;
-    const int read = client->gps()->readFenceInfo(m_fence.id, server);
-    QApplication::restoreOverrideCursor();
-    if (read < 0) {
+void CFenceInfoManager::onAssigned(const CGpsTracks::FenceAssignment& answer) {
+    m_saving = false;
+    showWorking();
+    if (!isVisible()) {
+        return;  // closed before the answer came: nothing to tell
+    }
+    if (answer.read < 0) {
         showModalBox(ModalBoxKind::Warning, fencetext::title(), fencetext::serverTimeout());
-        return false;
+        return;
     }
     // Written only over the links it was built from; otherwise the operator may take the
     // server's links (dropping the ticks made here).
-    if (QSet<QString>(server.devices.begin(), server.devices.end()) !=
-        QSet<QString>(m_fence.devices.begin(), m_fence.devices.end())) {
+    if (answer.changedElsewhere) {
         // The dialog may go while the question is up (its fence list closed with the page).
         const QPointer<CFenceInfoManager> self(this);
         const bool reload = documentnotice::askReloadChanged(this, m_fence.name);
         if (self && reload) {
-            showFence(m_fence.id, server);
+            showFence(m_fence.id, answer.server);
         }
-        return false;
+        return;
     }
-    FenceInfo record = m_fence;
-    record.devices = devices;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = client->setFenceInfo(record.id, record);
-    QApplication::restoreOverrideCursor();
-    if (result >= 0) {
-        m_fence = record;
-        return true;
-    }
-    if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
+    if (answer.write >= 0) {
+        m_fence = answer.written;
+        accept();
+    } else if (answer.write == P_CLIENT_ERR_QUERY_TIMEOUT) {
         showModalBox(ModalBoxKind::Warning, fencetext::title(), fencetext::serverTimeout());
     }
-    return false;
 }
 
 void CFenceInfoManager::onCancel() {

@@ -8,6 +8,7 @@
 
 class CDialogTitle;
 class QModelIndex;
+class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
@@ -18,16 +19,20 @@ class QTreeView;
 // cannot be ticked. OK sends the ticked device ids (never department ids) to the server, with the
 // fence's devices that the tree does not show (outside this operator's organisation) kept after
 // them, and closes the dialog once the server took them; more ids than the server's record
-// holds, or an id too long for it, are refused before anything is sent. GUI thread only.
+// holds, or an id too long for it, are refused before anything is sent. The server is read and
+// written off the GUI thread: meanwhile the dialog shows a busy pointer and takes no ticks and
+// no second OK; a dialog closed before the answer came is told nothing of it. GUI thread only.
 class CFenceInfoManager : public QDialog {
     Q_OBJECT
 public:
     explicit CFenceInfoManager(QWidget* parent = nullptr);
     ~CFenceInfoManager() override;
 
-    // Reads the fence's record from the server (the controller's cached copy when it cannot be
-    // read) and builds the tree from it.
+    // Builds the tree from the controller's cached record of the fence at once, and again from
+    // the server's record once that is read (the cached one stays when it cannot be read).
     void setFence(unsigned id);
+    // Whether a read or a save of the fence runs.
+    bool working() const { return m_reading || m_saving; }
 
     QTreeView* treeView() const { return m_tree; }
     QStandardItemModel* model() const { return m_model; }
@@ -40,18 +45,24 @@ public slots:
 
 private:
     void showFence(unsigned id, const FenceInfo& fence);
-    // Reads the fence's links again and writes `devices` only when the server still holds the
-    // links the dialog was built from; false when nothing was written (the operator was told).
-    bool writtenOverServer(const QStringList& devices);
+    void startRead();
+    void onRecordRead(unsigned id, int result, const FenceInfo& record);
+    // The save's answer: the links written (the dialog closes), or why not (told).
+    void onAssigned(const CGpsTracks::FenceAssignment& answer);
+    void showWorking();
     void copyChildren(QStandardItem* target, const QModelIndex& source);
     void updateAncestors(QStandardItem* item);
     static void setStateBelow(QStandardItem* item, Qt::CheckState state);
     static void collectDevices(QStandardItem* item, QStringList& devices);
 
     CDialogTitle* m_title;
+    QPushButton* m_ok;
     QTreeView* m_tree;
     QStandardItemModel* m_model;
     FenceInfo m_fence;
     // The device ids the tree shows.
     QSet<QString> m_shown;
+    unsigned m_wanted = 0;  // the fence last asked for
+    bool m_reading = false;
+    bool m_saving = false;
 };

@@ -144,7 +144,13 @@ void CFenceList::onAddResult(int, int result) {
     if (result == 0 || result == 1) {
         onRefresh();
     } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
-        warn(fencetext::serverTimeout());
+        // The server may have made it: the list then shows what it holds, so that the operator
+        // does not add it twice. The box runs modally: this list may go while it is shown.
+        QPointer<CFenceList> self(this);
+        warn(fencetext::changeUnknown());
+        if (self) {
+            onRefresh();
+        }
     } else if (result == fenceresult::kNoOutline) {
         warn(fencetext::unknownPlace());
     } else if (result == fenceresult::kNoRoute) {
@@ -198,8 +204,9 @@ void CFenceList::onRemove() {
         if (result >= 0) {
             emit removeFence(static_cast<int>(gone), name);
         } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
-            warn(fencetext::serverTimeout());
+            warn(fencetext::changeUnknown());
         }
+        // Also after a time-out: the list and the map show whether the server removed it.
         if (self) {
             onRefresh();
         }

@@ -45,7 +45,8 @@ public:
 
 public slots:
     // The result of adding a fence (the id is not used): 0 or 1 refreshes the list; an unknown
-    // region or route name, or a time-out, is told.
+    // region or route name is told; a time-out refreshes the list (the server may have made the
+    // fence) and says that the outcome is unknown.
     void onAddResult(int fenceId, int result);
     void onRefresh();
     void onModify();

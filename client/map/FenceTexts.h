@@ -20,6 +20,11 @@ inline QString title() {
 inline QString serverTimeout() {
     return QCoreApplication::translate("CFenceList", "获取围栏信息失败，服务器应答超时！");
 }
+// A fence's creation or deletion the server did not answer in time: it may have been made.
+inline QString changeUnknown() {
+    return QCoreApplication::translate(
+        "CFenceList", "服务器应答超时，围栏是否已添加或删除未知，请查看刷新后的围栏列表");
+}
 // A fence read the server answered with an error, or whose link to the server was lost.
 inline QString readFailed() {
     return QCoreApplication::translate("CFenceList", "获取围栏信息失败！");

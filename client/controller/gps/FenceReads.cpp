@@ -16,8 +16,7 @@
 namespace fenceread {
 
 namespace {
-// The wait of a fence read (the SDK waits a tenth of it for the server).
-constexpr unsigned long kFenceQueryMs = 5000;
+constexpr unsigned long kFenceQueryMs = sdkTimeoutFor(kServerWaitMs);
 }  // namespace
 
 int readRecord(unsigned id, FenceInfo* fence) {
@@ -36,6 +35,21 @@ int readRecord(unsigned id, FenceInfo* fence) {
         fence->devices.append(fromGb18030(record.devices[k], sizeof record.devices[k]));
     }
     return 0;
+}
+
+int writeDevices(unsigned id, const FenceInfo& fence) {
+    FenceRecord record{};
+    record.id = static_cast<int32_t>(fence.id);
+    const int devices = std::min(fence.devices.size(), int(FenceInfo::kMaxDevices));
+    record.deviceCount = devices;
+    for (int k = 0; k < devices; ++k) {
+        const QByteArray bytes = toGb18030(fence.devices.at(k));
+        std::memcpy(
+            record.devices[k], bytes.constData(),
+            std::min<size_t>(static_cast<size_t>(bytes.size()), sizeof record.devices[k] - 1));
+    }
+    return P_Client_SetFenceInfo(static_cast<int>(id), reinterpret_cast<const char*>(&record),
+                                 sizeof record, kFenceQueryMs);
 }
 
 namespace {

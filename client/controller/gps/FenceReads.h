@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "client/controller/documents/ServerDocument.h"
 #include "client/controller/gps/GpsTracks.h"
 
 namespace fenceread {
@@ -31,6 +32,16 @@ struct FenceRead {
     QMap<unsigned, FenceInfo> read;  // the fences read whole: record and outline
 };
 
+// How long a fence call waits for the server's answer: as long as a server document's read or
+// save on the other pages, since the calls run off the GUI thread (the wait cursor shows while
+// they do).
+constexpr unsigned long kServerWaitMs = kServerDocumentWaitMs;
+// The time-out that gives the SDK's fence functions that wait: they wait a tenth of the
+// time-out they are handed.
+constexpr unsigned long sdkTimeoutFor(unsigned long waitMs) {
+    return waitMs * 10;
+}
+
 // Fences read at once by one refresh: a slow server costs the operator one answer's delay for
 // every eight fences instead of every fence.
 constexpr int kReadLanes = 8;
@@ -38,6 +49,10 @@ constexpr int kReadLanes = 8;
 // The fence's record as the server holds it (type, name, devices) into `fence`, its outline
 // left as it is: 0, or the SDK's negative code. SDK calls only: any thread.
 int readRecord(unsigned id, FenceInfo* fence);
+
+// Assigns the record's devices (at most the record's count, each cut to its slot) to the fence
+// on the server: the SDK's result. SDK calls only: any thread.
+int writeDevices(unsigned id, const FenceInfo& fence);
 
 // Worker thread: SDK calls only, no GUI-thread state. Reads the list, then the record and the
 // outline of every listed fence, `lanes` fences at a time.

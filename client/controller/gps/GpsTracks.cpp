@@ -4,6 +4,7 @@
 #include "client/controller/gps/GpsTracks.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -25,20 +26,16 @@
 
 namespace {
 
-// Time-outs of the fence calls.
-constexpr unsigned long kFenceQueryMs = 5000;
-constexpr unsigned long kFenceChangeMs = 10000;
+// The time-out of a fence's creation or deletion: the wait of every fence call.
+constexpr unsigned long kFenceChangeMs = fenceread::sdkTimeoutFor(fenceread::kServerWaitMs);
 // Configuration type of a GPS track query.
 constexpr int kGpsTrackConfig = 11;
 // The most points of one track taken from the server.
 constexpr int kMaxPathPoints = 1000000;
-constexpr int kMaxFenceDevices = FenceInfo::kMaxDevices;
 // The server call of a fence refresh (one at a time).
 constexpr char kFenceRefresh[] = "fence refresh";
 // The server call of a track query (one at a time).
 constexpr char kTrackQuery[] = "track query";
-
-using fenceread::FenceRecord;
 
 }  // namespace
 
@@ -289,10 +286,7 @@ int CGpsTracks::readFenceInfo(unsigned id, FenceInfo& record) {
     if (r < 0) {
         return r;
     }
-    if (m_fences.contains(id)) {
-        m_fences.insert(id, fence);
-        ++m_fenceChanges;  // a refresh read before it would put the older record back
-    }
+    takeReadRecord(fence);
     record = fence;
     return r;
 }
@@ -307,23 +301,83 @@ bool fenceDevicesFit(const QStringList& devices) {
 }
 
 int CGpsTracks::setFenceInfo(unsigned id, const FenceInfo& info) {
-    FenceRecord record{};
-    record.id = static_cast<int32_t>(info.id);
-    const int devices = std::min(info.devices.size(), kMaxFenceDevices);
-    record.deviceCount = devices;
-    for (int k = 0; k < devices; ++k) {
-        const QByteArray bytes = toGb18030(info.devices.at(k));
-        std::memcpy(
-            record.devices[k], bytes.constData(),
-            std::min<size_t>(static_cast<size_t>(bytes.size()), sizeof record.devices[k] - 1));
-    }
-    const int r = P_Client_SetFenceInfo(
-        static_cast<int>(id), reinterpret_cast<const char*>(&record), sizeof record, kFenceQueryMs);
+    const int r = fenceread::writeDevices(id, info);
     if (r >= 0) {
-        m_fences.insert(id, info);
-        ++m_fenceChanges;  // a refresh read before it would take it back
+        takeWrittenRecord(info);
     }
     return r;
+}
+
+void CGpsTracks::takeReadRecord(const FenceInfo& fence) {
+    if (m_fences.contains(fence.id)) {
+        FenceInfo kept = fence;
+        kept.geometry = m_fences.value(fence.id).geometry;  // the read leaves the outline out
+        m_fences.insert(fence.id, kept);
+        ++m_fenceChanges;  // a refresh read before it would put the older record back
+    }
+}
+
+void CGpsTracks::takeWrittenRecord(const FenceInfo& fence) {
+    FenceInfo kept = fence;
+    if (kept.geometry.isEmpty()) {
+        kept.geometry = m_fences.value(fence.id).geometry;  // a record read carries no outline
+    }
+    m_fences.insert(fence.id, kept);
+    ++m_fenceChanges;  // a refresh read before it would take it back
+}
+
+void CGpsTracks::readFenceRecord(unsigned id, QObject* page, FenceRecordRead done) {
+    const std::string kind = "fence record " + std::to_string(++m_nextChange);
+    QPointer<QObject> receiver(page);
+    auto job = [id] {
+        FenceInfo fence;
+        const int r = fenceread::readRecord(id, &fence);
+        return std::make_pair(r, fence);
+    };
+    CServerCalls::run(this, kind.c_str(), job,
+                      [this, receiver, done](const std::pair<int, FenceInfo>& answer) {
+                          if (answer.first >= 0) {
+                              takeReadRecord(answer.second);
+                          }
+                          if (receiver) {
+                              done(answer.first, answer.second);
+                          }
+                      });
+}
+
+void CGpsTracks::assignFenceDevices(const FenceInfo& basis, const QStringList& devices,
+                                    QObject* page, FenceAssigned done) {
+    const std::string kind = "fence assignment " + std::to_string(++m_nextChange);
+    QPointer<QObject> receiver(page);
+    auto job = [basis, devices] {
+        FenceAssignment answer;
+        answer.read = fenceread::readRecord(basis.id, &answer.server);
+        if (answer.read < 0) {
+            return answer;
+        }
+        answer.changedElsewhere =
+            QSet<QString>(answer.server.devices.begin(), answer.server.devices.end()) !=
+            QSet<QString>(basis.devices.begin(), basis.devices.end());
+        if (answer.changedElsewhere) {
+            return answer;
+        }
+        answer.written = basis;
+        answer.written.devices = devices;
+        answer.write = fenceread::writeDevices(basis.id, answer.written);
+        return answer;
+    };
+    CServerCalls::run(this, kind.c_str(), job,
+                      [this, receiver, done](const FenceAssignment& answer) {
+                          if (answer.read >= 0) {
+                              takeReadRecord(answer.server);
+                          }
+                          if (answer.read >= 0 && !answer.changedElsewhere && answer.write >= 0) {
+                              takeWrittenRecord(answer.written);
+                          }
+                          if (receiver) {
+                              done(answer);
+                          }
+                      });
 }
 
 #include "moc_GpsTracks.cpp"

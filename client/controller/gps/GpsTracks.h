@@ -105,6 +105,28 @@ public:
     // when the SDK accepted it. The SDK's result.
     int setFenceInfo(unsigned id, const FenceInfo& info);
 
+    // The calls of the device assignment dialog, off the GUI thread. The cache takes what the
+    // server held or accepted whether or not `page` is still there; `done` runs on the GUI
+    // thread only while it is.
+    // Reads the fence's record as the server holds it now (the SDK's result, the record).
+    using FenceRecordRead = std::function<void(int result, const FenceInfo& record)>;
+    void readFenceRecord(unsigned id, QObject* page, FenceRecordRead done);
+    // What an assignment did: the read of the server's record (the SDK's result), whether its
+    // devices differed from those the dialog was built from (then nothing was written), and the
+    // write's result with the record written.
+    struct FenceAssignment {
+        int read = 0;
+        FenceInfo server;
+        bool changedElsewhere = false;
+        int write = 0;
+        FenceInfo written;
+    };
+    using FenceAssigned = std::function<void(const FenceAssignment& answer)>;
+    // Reads the fence's record again and writes `devices` to it only when the server still
+    // holds `basis`'s devices.
+    void assignFenceDevices(const FenceInfo& basis, const QStringList& devices, QObject* page,
+                            FenceAssigned done);
+
 signals:
     // A device's uploaded position (a GpsPosition), and one of a played-back recording's
     // channel: receivers read it during delivery only (direct connections on the GUI thread).
@@ -134,6 +156,12 @@ private:
     int startTrackQuery(bool walk);
     void onTracksRead(const TrackRead& read);
     void onFencesRead(const fenceread::FenceRead& read);
+    // The cache takes a record read from the server (only a cached fence), or one the server
+    // accepted; either keeps the cached outline when the record carries none.
+    // The cache takes a record read from the server (its cached outline kept; only a cached
+    // fence), or one the server accepted.
+    void takeReadRecord(const FenceInfo& fence);
+    void takeWrittenRecord(const FenceInfo& fence);
     // Runs a fence change (the SDK's result, the id) off the GUI thread; see createFence.
     void changeFence(std::function<std::pair<int, unsigned>()> job,
                      std::function<void(int, unsigned)> apply, QObject* page, FenceChanged done);

@@ -61,6 +61,8 @@ const char* const kRegionText = "{(116.1,39.9)(116.2,39.9)(116.2,40.0)}{(117.0,4
 const char* const kRoute = "示例线";
 const QString kTimeout = QString::fromUtf8("获取围栏信息失败，服务器应答超时！");
 const QString kReadFailed = QString::fromUtf8("获取围栏信息失败！");
+const QString kChangeUnknown =
+    QString::fromUtf8("服务器应答超时，围栏是否已添加或删除未知，请查看刷新后的围栏列表");
 
 QString u(const char* text) {
     return QString::fromUtf8(text);
@@ -190,7 +192,7 @@ protected:
         m_fence = addSimFence(500, "Ring", 0, "{(1,2)(3,4)(5,6)}", {"car-1", "ipc-1"});
         ASSERT_EQ(refreshFences(), 0);
         m_dialog = std::make_unique<CFenceInfoManager>();
-        m_dialog->setFence(m_fence);
+        openFence(m_fence);
         m_dialog->show();
         ASSERT_TRUE(sendral::test::WaitExposed(m_dialog.get()));
     }
@@ -226,9 +228,16 @@ protected:
             view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
     }
+    // Builds the dialog for the fence and waits for the server's record.
+    void openFence(uint32_t id) {
+        m_dialog->setFence(id);
+        EXPECT_TRUE(QtWaitUntil([&] { return !m_dialog->working(); }));
+    }
+    // Clicks OK and waits for the save's answer (the dialog may go under its box).
     void clickOk() {
         QTest::mouseClick(m_dialog->findChild<QPushButton*>(QStringLiteral("btnOk")),
                           Qt::LeftButton);
+        EXPECT_TRUE(QtWaitUntil([&] { return !m_dialog || !m_dialog->working(); }));
     }
     std::vector<std::string> simDevices() { return m_platform->Cms().Fences()[m_fence].devices; }
     QStringList cachedDevices() {
@@ -297,7 +306,7 @@ TEST_F(FenceAssignmentTest, TicksTheRecordCannotHoldAreRefusedWithTheDialogOpen)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         m_boxes.clear();
-        m_dialog->setFence(m_fence);
+        openFence(m_fence);
         m_dialog->show();
         QStandardItem* south = item(QStringLiteral("3"));
         for (int i = 0; i < r.devices; ++i) {
@@ -351,13 +360,13 @@ TEST_F(FenceAssignmentTest, ALinkToADeviceOutsideTheTreeIsKeptAfterOk) {
         addSimFence(600, "Shared", 0, "{(1,2)(3,4)(5,6)}", {"ghost-9", "car-1"});
     ASSERT_EQ(refreshFences(), 0);
     const auto linked = [&] { return m_platform->Cms().Fences()[shared].devices; };
-    m_dialog->setFence(shared);
+    openFence(shared);
     EXPECT_EQ(state("car-1"), Qt::Checked);
     clickOk();
     ASSERT_TRUE(QtWaitUntil([&] { return !m_dialog->isVisible(); }));
     EXPECT_EQ(linked(), (std::vector<std::string>{"ghost-9", "car-1"}));  // nothing to write
 
-    m_dialog->setFence(shared);
+    openFence(shared);
     m_dialog->show();
     ASSERT_TRUE(sendral::test::WaitExposed(m_dialog.get()));
     tick("car-1");
@@ -376,7 +385,7 @@ TEST_F(FenceAssignmentTest, ALinkToADeviceOutsideTheTreeIsKeptAfterOk) {
 // again meanwhile writes nothing, says so and offers the server's links.
 TEST_F(FenceAssignmentTest, ALinkAnotherClientAddedSurvivesOk) {
     ASSERT_TRUE(m_platform->Cms().SetFenceDevices(m_fence, {"car-1", "ipc-1", "van-1"}));
-    m_dialog->setFence(m_fence);
+    openFence(m_fence);
     EXPECT_EQ(state("van-1"), Qt::Checked);
     const size_t writes = m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo);
     clickOk();
@@ -385,7 +394,7 @@ TEST_F(FenceAssignmentTest, ALinkAnotherClientAddedSurvivesOk) {
     EXPECT_EQ(simDevices(), (std::vector<std::string>{"car-1", "ipc-1", "van-1"}));
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo), writes);
 
-    m_dialog->setFence(m_fence);
+    openFence(m_fence);
     m_dialog->show();
     ASSERT_TRUE(sendral::test::WaitExposed(m_dialog.get()));
     ASSERT_TRUE(m_platform->Cms().SetFenceDevices(m_fence, {"car-1", "ipc-1", "van-1", "mp4-1"}));
@@ -429,6 +438,61 @@ TEST_F(FenceAssignmentTest, ADialogClosedUnderTheChangedQuestionIsLeftAlone) {
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Question);
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo), writes);
     EXPECT_EQ(simDevices(), (std::vector<std::string>{"car-1", "ipc-1", "van-1"}));
+}
+
+// The server is read and written off the GUI thread: the dialog opens at once with the cached
+// record, takes the server's when it comes, shows that it works meanwhile and sends one save
+// however often OK is pressed; a dialog gone before its save's answer is told nothing, while the
+// cache takes what the server accepted.
+TEST_F(FenceAssignmentTest, TheServerIsReadAndWrittenOffTheGuiThread) {
+    ASSERT_TRUE(m_platform->Cms().SetFenceDevices(m_fence, {"car-1", "ipc-1", "van-1"}));
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetFenceInfo, CSimServer::kHoldForever);
+    m_dialog->setFence(m_fence);
+    EXPECT_TRUE(m_dialog->working());
+    EXPECT_EQ(m_dialog->cursor().shape(), Qt::BusyCursor);
+    EXPECT_FALSE(m_dialog->treeView()->isEnabled());
+    EXPECT_EQ(state("van-1"), Qt::Unchecked);  // the cached record, until the server's comes
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuGetFenceInfo);
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_dialog->working(); }));
+    EXPECT_EQ(state("van-1"), Qt::Checked);
+    EXPECT_TRUE(m_dialog->treeView()->isEnabled());
+    EXPECT_NE(m_dialog->cursor().shape(), Qt::BusyCursor);
+
+    const size_t writes = m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo);
+    tick("mp4-1");
+    m_platform->Cms().DelayAnswers(CYQOP_cuSetFenceInfo, CSimServer::kHoldForever);
+    auto* ok = m_dialog->findChild<QPushButton*>(QStringLiteral("btnOk"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo) == writes + 1; }));
+    EXPECT_TRUE(m_dialog->working());
+    m_dialog->onOK();  // a second OK while the first runs
+    QTest::mouseClick(ok, Qt::LeftButton);
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuSetFenceInfo);
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_dialog->isVisible(); }));
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    settle();
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo), writes + 1);
+    EXPECT_EQ(simDevices(), (std::vector<std::string>{"car-1", "ipc-1", "van-1", "mp4-1"}));
+
+    // Closed before the answer: no question, though the links changed elsewhere meanwhile, and
+    // the cache holds the server's record.
+    openFence(m_fence);
+    m_dialog->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(m_dialog.get()));
+    ASSERT_TRUE(m_platform->Cms().SetFenceDevices(m_fence, {"car-1"}));
+    tick("ipc-1");
+    const size_t reads = m_platform->Cms().Log().Count(CYQOP_cuGetFenceInfo);
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetFenceInfo, CSimServer::kHoldForever);
+    QTest::mouseClick(m_dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return m_platform->Cms().Log().Count(CYQOP_cuGetFenceInfo) == reads + 1; }));
+    m_dialog.reset();
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuGetFenceInfo);
+    settle();
+    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo), writes + 1);
+    EXPECT_EQ(cachedDevices(), QStringList{"car-1"});
 }
 
 // ---- The fence list on the live page with the real map page ----
@@ -850,6 +914,27 @@ TEST_F(FenceListTest, ASlowServerNeverHoldsTheGuiThread) {
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
+// A creation whose answer does not come in time may have been made: the list says the outcome
+// is unknown and reads the server again, so that the fence made shows once, listed and drawn.
+TEST_F(FenceListTest, ACreateAnsweredLateLeavesOneFenceAndListsIt) {
+    CFenceList* list = openFences();
+    Timeouts().fenceWaitMs = 50;
+    m_platform->Cms().DelayAnswers(CYQOP_cuModifyFence, CSimServer::kHoldForever);
+    setModalBoxPresenter([this](const ModalBoxRequest& r) {
+        m_boxes.append(r);
+        Timeouts().fenceWaitMs = sendral::test::WaitLimitMs();  // the refresh's reads answer
+        return ModalBoxButton::Ok;
+    });
+    add(list, 1, kRoute);
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+    settle();
+    EXPECT_EQ(boxTexts(), QStringList{kChangeUnknown});
+    ASSERT_EQ(m_platform->Cms().Fences().size(), 1u);
+    EXPECT_EQ(names(list), QStringList{u(kRoute)});
+    const uint32_t id = simFenceNamed(kRoute);
+    EXPECT_EQ(mapState().value("tracks").toObject().value(QString::number(id)).toArray().size(), 2);
+}
+
 // A name the page knows no region or route of adds nothing and says so.
 TEST_F(FenceListTest, AnUnknownRegionOrRouteNameIsTold) {
     CFenceList* list = openFences();
@@ -1002,7 +1087,7 @@ TEST_F(FenceListTest, ARemovalWhosePageClosesUnderItsTimeoutBoxDoesNothingMore) 
     QTest::mouseClick(list->removeButton(), Qt::LeftButton);
     ASSERT_TRUE(QtWaitUntil([&] { return m_page == nullptr; }));
     settle();
-    EXPECT_EQ(boxTexts(), QStringList{kTimeout});
+    EXPECT_EQ(boxTexts(), QStringList{kChangeUnknown});
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuGetAllFences), asked);
 }
 
