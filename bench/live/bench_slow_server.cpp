@@ -4,39 +4,82 @@
 //   BM_AlarmPageApplies/<ms>: from a click on the alarm page's Apply with the global document
 //     changed until the page says it was saved (the server holds the saved text: a row whose
 //     save did not happen fails);
+//   BM_AlarmPageAppliesOnASlowDisk/<ms>: the same Apply, with prompt answers, a changed alarm
+//     sound (sound.ini is written) and a disk whose every sync sleeps <ms> first;
+//   BM_FenceDialogOpens/<ms>: from the fence device dialog's opening until it shows the server's
+//     record of the fence;
+//   BM_FenceDialogSaves/<ms>: from a click on its OK with one more device ticked until it closed
+//     (the server holds the device: a row whose save did not happen fails);
 // with the CMS answering every request <ms> late. The rows of 0 ms are the baseline of the same
 // run (what the page's own work costs); the goal for the rows of 300 ms is a longest gap of at
 // most 100 ms: a GUI thread that waited for the server would show a gap of at least the delay.
 // The closing lines give each row's longest gap beside its baseline.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QPushButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/support/QtRunUntil.h"
 #include "client/alarm/config/AlarmConfigPanel.h"
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/controller/documents/ClientDocuments.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/AppFolders.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
 #include "client/live/MonitorPanel.h"
+#include "client/map/FenceInfoManager.h"
 #include "client/map/FenceList.h"
 #include "client/map/MapView.h"
 #include "common/xml/AlarmGlobal.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/support/TempFolder.h"
 #include "tools/platform-sim/app/SimPlatform.h"
+
+// The slow disk: while it is set, every sync of a file or a folder by this process (the client's
+// writers, Qt's settings) sleeps that long before it syncs.
+std::atomic<int> g_syncSleepMs{0};
+
+namespace {
+
+int slowSync(const char* name, int fd) {
+    using Sync = int (*)(int);
+    const auto real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, name));
+    if (const int ms = g_syncSleepMs.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    return real ? real(fd) : -1;
+}
+
+}  // namespace
+
+// Seen by the libraries too (Qt syncs the settings files it writes).
+extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
+    return slowSync("fsync", fd);
+}
+
+extern "C" __attribute__((visibility("default"))) int fdatasync(int fd) {
+    return slowSync("fdatasync", fd);
+}
 
 namespace {
 
@@ -72,8 +115,10 @@ private:
 class SlowPlatform {
 public:
     SlowPlatform() : m_platform(options()) {}
+    // The session ends before the platform does, and the next row starts a controller afresh
+    // (one cleared up stays so).
     ~SlowPlatform() {
-        CClient::instance()->clearUp();
+        CClient::release();
         m_platform.Stop();
     }
     bool start() {
@@ -106,6 +151,11 @@ public:
     // The block's text as the CMS holds it, and the saves it was asked for.
     std::string block(const std::string& name) { return m_platform.Cms().DataBlock(name); }
     size_t saves() { return m_platform.Cms().Log().Count(CYQOP_cuSaveData); }
+    // The first fence's id and the devices the server links to it.
+    uint32_t firstFence() { return m_platform.Cms().Fences().begin()->first; }
+    std::vector<std::string> fenceDevices(uint32_t id) {
+        return m_platform.Cms().Fences()[id].devices;
+    }
 
 private:
     static SimPlatformOptions options() {
@@ -160,7 +210,7 @@ void BM_MapLoadsFences(benchmark::State& state) {
         longest = std::max(longest, gaps->longestMs());
     }
     state.counters["longest_gap_ms"] = double(longest);
-    longestGaps()[{"map loads 50 fences", state.range(0)}] = longest;
+    longestGaps()[{"map loads 50 fences, answers", state.range(0)}] = longest;
 }
 BENCHMARK(BM_MapLoadsFences)
     ->Arg(0)
@@ -169,7 +219,10 @@ BENCHMARK(BM_MapLoadsFences)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_AlarmPageApplies(benchmark::State& state) {
+// Where the Apply rows wait: on the server, or on the disk.
+enum class Slow { Server, Disk };
+
+void alarmPageRow(benchmark::State& state, Slow slow, const char* row) {
     SlowPlatform platform;
     if (!platform.start()) {
         state.SkipWithError("the simulated platform did not start or refused the login");
@@ -191,7 +244,11 @@ void BM_AlarmPageApplies(benchmark::State& state) {
         setModalBoxPresenter(previous);
         return;
     }
-    platform.answerLate(int(state.range(0)));
+    if (slow == Slow::Server) {
+        platform.answerLate(int(state.range(0)));
+    } else {
+        g_syncSleepMs = int(state.range(0));
+    }
     qint64 longest = 0;
     int videoStay = client->documents()->alarmGlobal()->GetVideoStay();
     for (auto _ : state) {
@@ -200,6 +257,11 @@ void BM_AlarmPageApplies(benchmark::State& state) {
         // A value the server does not hold yet: the save carries a change of its own.
         client->documents()->alarmGlobal()->SetVideoStay(++videoStay);
         client->documents()->setAlarmEdited(AlarmBlock::Global, true);
+        if (slow == Slow::Disk) {
+            // A sound of its own: sound.ini is written.
+            client->alarmSoundFiles()[AlarmKindMotion] =
+                QStringLiteral("/sounds/motion-%1.wav").arg(videoStay);
+        }
         TickGaps gaps;
         page.applyButton()->click();
         if (!benchsupport::runUntil([&] { return boxes > before; }, kLimitMs)) {
@@ -216,10 +278,127 @@ void BM_AlarmPageApplies(benchmark::State& state) {
         }
     }
     state.counters["longest_gap_ms"] = double(longest);
-    longestGaps()[{"alarm page applies", state.range(0)}] = longest;
+    longestGaps()[{row, state.range(0)}] = longest;
+    g_syncSleepMs = 0;
     setModalBoxPresenter(previous);
 }
+
+void BM_AlarmPageApplies(benchmark::State& state) {
+    alarmPageRow(state, Slow::Server, "alarm page applies, answers");
+}
 BENCHMARK(BM_AlarmPageApplies)
+    ->Arg(0)
+    ->Arg(300)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_AlarmPageAppliesOnASlowDisk(benchmark::State& state) {
+    alarmPageRow(state, Slow::Disk, "alarm page applies, disk syncs");
+}
+BENCHMARK(BM_AlarmPageAppliesOnASlowDisk)
+    ->Arg(0)
+    ->Arg(300)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The first device row of the dialog's tree that is not ticked, or null.
+QStandardItem* untickedDevice(QStandardItem* parent) {
+    for (int r = 0; r < parent->rowCount(); ++r) {
+        QStandardItem* child = parent->child(r);
+        if (child->data(itemrole::NodeType).toInt() > nodetype::Department) {
+            if (child->isCheckable() && child->checkState() == Qt::Unchecked) {
+                return child;
+            }
+        } else if (QStandardItem* below = untickedDevice(child)) {
+            return below;
+        }
+    }
+    return nullptr;
+}
+
+// The fence device dialog's open (Open) or its OK with one device more (Save).
+enum class FenceDialogStep { Open, Save };
+
+void fenceDialogRow(benchmark::State& state, FenceDialogStep step, const char* row) {
+    SlowPlatform platform;
+    if (!platform.start()) {
+        state.SkipWithError("the simulated platform did not start or refused the login");
+        return;
+    }
+    CClient* client = CClient::instance();
+    bool refreshed = false;
+    const auto connection = QObject::connect(client->gps(), &CGpsTracks::fencesRefreshed,
+                                             [&refreshed](int) { refreshed = true; });
+    client->gps()->refreshFences();
+    const bool read = benchsupport::runUntil([&] { return refreshed; }, kLimitMs);
+    QObject::disconnect(connection);
+    if (!read) {
+        state.SkipWithError("the fences were not read");
+        return;
+    }
+    // The tree copies the controller's device tree: the organisation's devices first.
+    if (!benchsupport::runUntil([client] { return client->getDeviceModel()->rowCount() > 0; },
+                                kLimitMs)) {
+        state.SkipWithError("the organisation's devices were not read");
+        return;
+    }
+    const uint32_t fence = platform.firstFence();
+    platform.answerLate(int(state.range(0)));
+    qint64 longest = 0;
+    for (auto _ : state) {
+        CFenceInfoManager dialog;
+        std::unique_ptr<TickGaps> gaps;
+        if (step == FenceDialogStep::Open) {
+            gaps = std::make_unique<TickGaps>();
+        }
+        dialog.setFence(fence);
+        dialog.show();
+        if (!benchsupport::runUntil([&] { return !dialog.working(); }, kLimitMs)) {
+            state.SkipWithError("the fence's record was not read");
+            break;
+        }
+        if (step == FenceDialogStep::Save) {
+            QStandardItem* device = untickedDevice(dialog.model()->invisibleRootItem());
+            if (!device) {
+                state.SkipWithError("the tree shows no device left to tick");
+                break;
+            }
+            device->setCheckState(Qt::Checked);
+            const std::string id = device->data(itemrole::NodeId).toString().toStdString();
+            gaps = std::make_unique<TickGaps>();
+            dialog.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+            if (!benchsupport::runUntil([&] { return !dialog.isVisible(); }, kLimitMs)) {
+                state.SkipWithError("the dialog did not close");
+                break;
+            }
+            const std::vector<std::string> held = platform.fenceDevices(fence);
+            if (std::find(held.begin(), held.end(), id) == held.end()) {
+                state.SkipWithError("the server does not hold the ticked device");
+                break;
+            }
+        }
+        longest = std::max(longest, gaps->longestMs());
+    }
+    state.counters["longest_gap_ms"] = double(longest);
+    longestGaps()[{row, state.range(0)}] = longest;
+}
+
+void BM_FenceDialogOpens(benchmark::State& state) {
+    fenceDialogRow(state, FenceDialogStep::Open, "fence device dialog opens, answers");
+}
+BENCHMARK(BM_FenceDialogOpens)
+    ->Arg(0)
+    ->Arg(300)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_FenceDialogSaves(benchmark::State& state) {
+    fenceDialogRow(state, FenceDialogStep::Save, "fence device dialog OK, answers");
+}
+BENCHMARK(BM_FenceDialogSaves)
     ->Arg(0)
     ->Arg(300)
     ->Iterations(3)
@@ -245,7 +424,7 @@ int main(int argc, char** argv) {
         }
         const auto baseline = longestGaps().find({row.first, 0});
         std::printf(
-            "goal: %s, answers %lld ms late: longest gap at most 100 ms: %lld ms "
+            "goal: %s %lld ms late: longest gap at most 100 ms: %lld ms "
             "(baseline %s ms)\n",
             row.first.c_str(), static_cast<long long>(row.second), static_cast<long long>(longest),
             baseline == longestGaps().end() ? "not run" : std::to_string(baseline->second).c_str());

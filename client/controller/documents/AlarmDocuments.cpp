@@ -145,8 +145,9 @@ CClientDocuments::AlarmSave CClientDocuments::prepareAlarmSave(int type) {
     const int printCode = printAlarmBlock(type, &save.printed);
     if (type == kGlobalBlock) {
         // The sound paths go to sound.ini whether or not the document printed.
-        save.upload.soundsWritten =
-            localsettings::writeAlarmSounds(CInitLanguage::instance()->appPath(), m_alarmSounds);
+        save.writeSounds = true;
+        save.sounds = m_alarmSounds;
+        save.soundFolder = CInitLanguage::instance()->appPath();
     }
     if (printCode < 0) {
         // Told with the outcome, so that no box runs before the save is under way.
@@ -167,6 +168,10 @@ CClientDocuments::AlarmSave CClientDocuments::prepareAlarmSave(int type) {
 }
 
 void CClientDocuments::sendAlarmSave(AlarmSave* save, unsigned long waitMs) {
+    if (save->writeSounds) {
+        save->upload.soundsWritten =
+            localsettings::writeAlarmSounds(save->soundFolder, save->sounds);
+    }
     if (save->send) {
         save->save = serverdocument::saveOver(save->type, save->base, save->printed, waitMs);
     }

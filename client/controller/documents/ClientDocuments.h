@@ -213,7 +213,8 @@ private:
         QByteArray server;  // the server's text, when it changed since the document was read
     };
     // One alarm block's save: printed on the GUI thread (prepareAlarmSave), sent from any
-    // thread (sendAlarmSave: SDK calls only), taken back on the GUI thread (finishAlarmSave).
+    // thread (sendAlarmSave: SDK calls and the sound file only), taken back on the GUI thread
+    // (finishAlarmSave).
     struct AlarmSave {
         int type = 0;
         QByteArray printed;
@@ -222,6 +223,11 @@ private:
         unsigned edits = 0;  // the block's edit count when it was printed
         serverdocument::Save save;
         BlockUpload upload;
+        // The global block's save also writes the alarm sounds to sound.ini, in the folder:
+        // where the save is sent (a disk that syncs slowly never holds the GUI thread).
+        bool writeSounds = false;
+        AlarmSoundMap sounds;
+        QString soundFolder;
     };
     AlarmSave prepareAlarmSave(int type);
     static void sendAlarmSave(AlarmSave* save, unsigned long waitMs);

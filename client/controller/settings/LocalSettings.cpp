@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QVariant>
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +59,20 @@ void restoreFromBackup(const QString& config, const QString& backup) {
 
 // The backup taken before a save; an older backup that is still there stays, as it holds the
 // last file known to be whole.
+// Sets the keys whose values the file does not hold already, so that a save that changes
+// nothing writes nothing (and waits for no disk); whether any was set.
+bool setChanged(CIniSettings& ini, const QList<QPair<QString, QVariant>>& values) {
+    bool changed = false;
+    for (const auto& entry : values) {
+        if (!ini.contains(entry.first) ||
+            ini.value(entry.first).toString() != entry.second.toString()) {
+            ini.setValue(entry.first, entry.second);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void backUp(const QString& config, const QString& backup) {
     if (QFileInfo::exists(backup) || !QFileInfo::exists(config)) {
         return;
@@ -231,19 +248,23 @@ EmailConfig load(LocalSettings& s, const QString& appPath) {
 
 bool save(const LocalSettings& s, const QString& appPath) {
     const QString config = configFile(appPath);
-    backUp(config, backupFile(appPath));
     CIniSettings ini(config);
-    ini.setValue(QStringLiteral("Login_Info/AutoLogin"), s.autoLogin);
-    ini.setValue(QStringLiteral("LocalSet_Info/AutoStart"), s.autoStart);
-    ini.setValue(QStringLiteral("LocalSet_Info/ResumeLastTask"), s.resumeLastTask);
-    ini.setValue(QStringLiteral("LocalSet_Info/RecordSize"), s.recordSize);
-    ini.setValue(QStringLiteral("skin/Language"), s.language);
-    ini.setValue(QStringLiteral("LocalSet_Info/RecordPath"), s.recordPath);
-    ini.setValue(QStringLiteral("LocalSet_Info/PicPath"), s.picPath);
-    ini.setValue(QStringLiteral("LocalSet_Info/AlarmReport"), s.alarmReport);
-    ini.setValue(QStringLiteral("LocalSet_Info/AlarmVideo"), s.alarmVideo);
-    ini.setValue(QStringLiteral("LocalSet_Info/UseAccessory"), s.useAccessory);
-    ini.setValue(QStringLiteral("LocalSet_Info/SingleMulty"), s.singleMulty);
+    const bool changed =
+        setChanged(ini, {{QStringLiteral("Login_Info/AutoLogin"), s.autoLogin},
+                         {QStringLiteral("LocalSet_Info/AutoStart"), s.autoStart},
+                         {QStringLiteral("LocalSet_Info/ResumeLastTask"), s.resumeLastTask},
+                         {QStringLiteral("LocalSet_Info/RecordSize"), s.recordSize},
+                         {QStringLiteral("skin/Language"), s.language},
+                         {QStringLiteral("LocalSet_Info/RecordPath"), s.recordPath},
+                         {QStringLiteral("LocalSet_Info/PicPath"), s.picPath},
+                         {QStringLiteral("LocalSet_Info/AlarmReport"), s.alarmReport},
+                         {QStringLiteral("LocalSet_Info/AlarmVideo"), s.alarmVideo},
+                         {QStringLiteral("LocalSet_Info/UseAccessory"), s.useAccessory},
+                         {QStringLiteral("LocalSet_Info/SingleMulty"), s.singleMulty}});
+    if (!changed) {
+        return true;
+    }
+    backUp(config, backupFile(appPath));
     return ini.sync();
 }
 
@@ -256,17 +277,17 @@ bool saveEmail(const QString& appPath, const EmailConfig& c, bool alarmEmail, bo
         return false;
     }
     CIniSettings ini(configFile(appPath));
-    ini.setValue(QStringLiteral("LocalSet_Info/EmailServerPort"), c.port);
-    ini.setValue(QStringLiteral("LocalSet_Info/EmailServerIP"),
-                 emailfield::text(c.server, sizeof c.server));
-    ini.setValue(QStringLiteral("LocalSet_Info/RecvEmailAddr"),
-                 emailfield::text(c.receiver, sizeof c.receiver));
-    ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailAddr"),
-                 emailfield::text(c.sender, sizeof c.sender));
-    ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"), storedPassword);
-    ini.setValue(QStringLiteral("LocalSet_Info/SSL"), c.ssl);
-    ini.setValue(QStringLiteral("LocalSet_Info/AlarmEmail"), alarmEmail);
-    ini.setValue(QStringLiteral("LocalSet_Info/OfflineEmail"), offlineEmail);
+    setChanged(ini, {{QStringLiteral("LocalSet_Info/EmailServerPort"), c.port},
+                     {QStringLiteral("LocalSet_Info/EmailServerIP"),
+                      emailfield::text(c.server, sizeof c.server)},
+                     {QStringLiteral("LocalSet_Info/RecvEmailAddr"),
+                      emailfield::text(c.receiver, sizeof c.receiver)},
+                     {QStringLiteral("LocalSet_Info/LocalEmailAddr"),
+                      emailfield::text(c.sender, sizeof c.sender)},
+                     {QStringLiteral("LocalSet_Info/LocalEmailPwd"), storedPassword},
+                     {QStringLiteral("LocalSet_Info/SSL"), c.ssl},
+                     {QStringLiteral("LocalSet_Info/AlarmEmail"), alarmEmail},
+                     {QStringLiteral("LocalSet_Info/OfflineEmail"), offlineEmail}});
     return ini.sync();
 }
 
@@ -308,9 +329,11 @@ AlarmSoundMap readAlarmSoundsWithDefaults(const QString& appPath, const QString&
 
 bool writeAlarmSounds(const QString& appPath, const AlarmSoundMap& sounds) {
     CIniSettings ini(soundFile(appPath));
+    QList<QPair<QString, QVariant>> values;
     for (const AlarmSoundKey& k : kAlarmSoundKeys) {
-        ini.setValue(QLatin1String(k.key), sounds.value(k.kind));
+        values.append({QLatin1String(k.key), sounds.value(k.kind)});
     }
+    setChanged(ini, values);
     return ini.sync();
 }
 

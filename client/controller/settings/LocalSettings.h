@@ -63,13 +63,14 @@ QString soundFile(const QString& appPath);   // "sound.ini"
 // enciphered one that no longer deciphers loads empty, with a warning in the log.
 EmailConfig load(LocalSettings& settings, const QString& appPath);
 
-// Backs Config.ini up to tempConfig (an older backup stays) and writes the record's keys;
+// Backs Config.ini up to tempConfig (an older backup stays) and writes the record's keys
+// (only those whose values changed: nothing at all, and no backup, when none did);
 // false when Config.ini could not be written (it then keeps what it held, and so does the
 // backup, which the caller removes only after a save that succeeded).
 bool save(const LocalSettings& settings, const QString& appPath);
 
-// Writes the e-mail keys and both flags; false, with nothing written, when a password cannot
-// be enciphered, and false when Config.ini could not be written.
+// Writes the e-mail keys and both flags (only those that changed); false, with nothing written,
+// when a password cannot be enciphered, and false when Config.ini could not be written.
 bool saveEmail(const QString& appPath, const EmailConfig& config, bool alarmEmail,
                bool offlineEmail);
 
@@ -102,8 +103,9 @@ extern const AlarmSoundKey kAlarmSoundKeys[5];
 AlarmSoundMap readAlarmSounds(const QString& appPath);
 // readAlarmSounds, then each empty path gets its default file, which is written back.
 AlarmSoundMap readAlarmSoundsWithDefaults(const QString& appPath, const QString& resourcePath);
-// Writes all five entries of the map; false when sound.ini could not be written (it is replaced
-// whole, so it then keeps what it held).
+// Writes the entries of the map that differ from the file's (nothing when none does); false
+// when sound.ini could not be written (it is replaced whole, so it then keeps what it held).
+// Any thread.
 bool writeAlarmSounds(const QString& appPath, const AlarmSoundMap& sounds);
 
 }  // namespace localsettings

@@ -1,7 +1,12 @@
 // Local settings: what Config.ini, sound.ini and tempConfig give the record, what a save
 // writes, and the stored form of the e-mail password.
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
+
+#include <functional>
 
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/IniSettings.h"
@@ -327,6 +332,57 @@ TEST_F(LocalSettingsTest, AlarmSoundDefaultsAreWrittenBack) {
     EXPECT_EQ(sounds.value(AlarmKindExternal), QStringLiteral("/res/sound/outAlarm.wav"));
     const AlarmSoundMap reread = localsettings::readAlarmSounds(m_appDir);
     EXPECT_EQ(reread, sounds);
+}
+
+// A save that changes nothing writes nothing (each write puts a new file in place, so the file
+// keeps its inode), makes no backup and succeeds; a changed value is written.
+TEST_F(LocalSettingsTest, SavesThatChangeNothingWriteNothing) {
+    const auto inode = [this](const QString& name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(m_appDir + QLatin1Char('/') + name).constData(), &st) == 0
+                   ? st.st_ino
+                   : ino_t(0);
+    };
+    LocalSettings settings = loaded();
+    AlarmSoundMap sounds = localsettings::readAlarmSoundsWithDefaults(m_appDir, resourceDir());
+    struct Row {
+        const char* file;
+        std::function<bool(bool change)> save;
+    } rows[] = {
+        {"Config.ini",
+         [&](bool change) {
+             settings.recordSize += change ? 60 : 0;
+             return localsettings::save(settings, m_appDir);
+         }},
+        {"Config.ini",
+         [&](bool change) {
+             return localsettings::saveEmail(m_appDir, emailWithPassword(""), change, false);
+         }},
+        {"sound.ini",
+         [&](bool change) {
+             if (change) {
+                 sounds.insert(AlarmKindMotion, QStringLiteral("/other/motion.wav"));
+             }
+             return localsettings::writeAlarmSounds(m_appDir, sounds);
+         }},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString file = QLatin1String(row.file);
+        ASSERT_TRUE(row.save(false));
+        QFile::remove(m_appDir + QStringLiteral("/tempConfig"));
+        const ino_t first = inode(file);
+        ASSERT_NE(first, ino_t(0));
+        EXPECT_TRUE(row.save(false));
+        EXPECT_EQ(inode(file), first);
+        EXPECT_FALSE(appFileExists(QStringLiteral("tempConfig")));
+        EXPECT_TRUE(row.save(true));
+        EXPECT_NE(inode(file), first);
+    }
+    EXPECT_EQ(stored(QStringLiteral("LocalSet_Info/RecordSize")).toUInt(), settings.recordSize);
+    EXPECT_TRUE(stored(QStringLiteral("LocalSet_Info/AlarmEmail")).toBool());
+    EXPECT_EQ(localsettings::readAlarmSounds(m_appDir).value(AlarmKindMotion),
+              QStringLiteral("/other/motion.wav"));
 }
 
 }  // namespace
