@@ -1,7 +1,8 @@
 // Download throughput end to end: the real SDK logged in to the simulated CMS downloads a
 // recording by file from the simulated media server to disk (RTSP, playback session, file),
 // beside the floor of the same run: the same bytes copied over a plain loopback TCP connection
-// to a file. Both report bytes per second.
+// to a file, then synced to the disk as the download's finished file is (the floor without the
+// sync is printed too, to show what the sync costs). All report bytes per second.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -159,8 +160,10 @@ void BM_DownloadThroughSdk(benchmark::State& state) {
     }
 }
 
-// The floor: the same bytes sent over loopback TCP in 16 KB writes and written to a file.
+// The floor: the same bytes sent over loopback TCP in 16 KB writes and written to a file, synced
+// to the disk before it is closed when the argument is 1 (as the SDK syncs a finished download).
 void BM_LoopbackCopy(benchmark::State& state) {
+    const bool synced = state.range(0) == 1;
     Platform& p = ThePlatform();
     if (p.bytes.empty()) {
         state.SkipWithError("no clip");
@@ -196,6 +199,9 @@ void BM_LoopbackCopy(benchmark::State& state) {
         for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
             std::fwrite(buffer, 1, static_cast<size_t>(n), out);
         }
+        if (synced && (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0)) {
+            state.SkipWithError("the copy could not be synced");
+        }
         std::fclose(out);
         ::close(fd);
         sender.join();
@@ -208,5 +214,10 @@ void BM_LoopbackCopy(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DownloadThroughSdk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoopbackCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoopbackCopy)
+    ->ArgName("synced")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();

@@ -50,14 +50,15 @@ public:
     // a PAUSE, a TEARDOWN or a recording's end mark, no stream data (frames of the media channel
     // with a payload) for Timeouts().mediaStallMs closes the connection and reports
     // kRtspEventConnectionClosed. While no stream is expected, a keep-alive unanswered that
-    // long does the same; while one is, only its data proves the server alive.
+    // long does the same; while one is, only its data proves the server alive. Any thread,
+    // before or after Start().
     void WatchReceiving(WatchedStream stream) {
-        m_watchReceiving = true;
         m_watchedStream = stream;
+        m_watchReceiving = true;
     }
     // Watches sending (talk): a connected server that reads nothing, so that the frames to send
     // stay at the client's cap for Timeouts().mediaStallMs, has its connection closed and
-    // reported as kRtspEventConnectionClosed.
+    // reported as kRtspEventConnectionClosed. Any thread, before or after Start().
     void WatchSending() { m_watchSending = true; }
     // Sends one interleaved frame on channel 0 and stamps the last-send time. Returns 0, or -1
     // when the frame is not sent: 65536 bytes or more, not connected, or the client holds as
@@ -137,12 +138,13 @@ private:
     };
     std::vector<Awaited> m_awaited;            // SETUPs and PLAYs sent, not answered yet
     std::map<int32_t, LogicMsg> m_lateSetups;  // SETUPs answered as refused, by CSeq
-    bool m_watchReceiving = false;
-    WatchedStream m_watchedStream = WatchedStream::kLive;
+    // Set by the owner from any thread, read by the module's thread.
+    std::atomic<bool> m_watchReceiving{false};
+    std::atomic<WatchedStream> m_watchedStream{WatchedStream::kLive};
     bool m_streamExpected = false;  // a PLAY was answered; no PAUSE, TEARDOWN or end since
     int64_t m_lastReceiveMs = 0;    // the PLAY's answer or the last stream data since
     int64_t m_keepAliveSentMs = 0;  // 0: no keep-alive waits for its answer
     bool m_peerClosed = false;      // the server closed the connection (or it stalled)
-    bool m_watchSending = false;
-    int64_t m_sendsFullSinceMs = 0;  // 0: the frames to send are below the cap
+    std::atomic<bool> m_watchSending{false};  // set by the owner, read by the thread
+    int64_t m_sendsFullSinceMs = 0;           // 0: the frames to send are below the cap
 };

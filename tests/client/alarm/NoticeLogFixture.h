@@ -28,6 +28,7 @@
 #include "client/widgets/RollingFrame.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/DeviceServers.h"
 #include "tests/support/QtWaitUntil.h"
 
 namespace noticelog {
@@ -105,7 +106,8 @@ protected:
         m_client->updateDeviceInfo();
         ASSERT_TRUE(sendral::test::QtWaitUntil([&] {
             return m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects &&
-                   storedState("car-7") == 1 && storedState("truck-3") == 1;
+                   storedState("car-7") == 1 && storedState("truck-3") == 1 &&
+                   sendral::test::DeviceServersKnown({"car-7", "truck-3"});
         }));
         m_manager = CClient::alarms();
         ASSERT_NE(m_manager, nullptr);

@@ -17,6 +17,7 @@
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
+#include "tests/support/DeviceServers.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/SessionFixture.h"
 #include "tools/platform-sim/app/SimPlatform.h"
@@ -69,8 +70,9 @@ protected:
     // Further options of the simulated platform (moving vehicles, ...).
     virtual void configurePlatform(SimPlatformOptions&) {}
 
-    // The controller started, logged in, its trees built and every recorder online; its clock
-    // reads m_clockTime.
+    // The controller started, logged in, its trees built, every recorder online and its device
+    // server known to the SDK (so a device request can be asked at once); its clock reads
+    // m_clockTime.
     CClient* loggedIn() {
         const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
         CClient* client = CClient::instance();
@@ -84,7 +86,8 @@ protected:
         EXPECT_TRUE(sendral::test::QtWaitUntil([&] {
             return m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects &&
                    getDeviceStatus("car-1") == 1 && getDeviceStatus("van-1") == 1 &&
-                   getDeviceStatus("ipc-1") == 1;
+                   getDeviceStatus("ipc-1") == 1 &&
+                   sendral::test::DeviceServersKnown({"car-1", "van-1", "ipc-1"});
         }));
         return client;
     }

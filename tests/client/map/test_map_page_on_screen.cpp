@@ -20,6 +20,7 @@
 #include "client/services/map/script/OutlineWalk.h"
 #include "tests/client/map/MapPageTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/RefusingPort.h"
 #include "tools/platform-sim/app/SimMapTiles.h"
 #include "tools/platform-sim/pictures/SimPictureServer.h"
 
@@ -197,8 +198,11 @@ TEST_F(MapPageOnScreenTest, TheDegreeGridAndItsNoticeStandInForMissingTiles) {
         MapTileSource tiles;
         const char* state;
     };
-    MapTileSource closed;
-    closed.urlTemplate = "http://127.0.0.1:1/tiles/{z}/{x}/{y}.png";  // nothing listens there
+    const sendral::test::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    MapTileSource closed;  // nothing listens there
+    closed.urlTemplate =
+        QStringLiteral("http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png").arg(refusing.port());
     for (const Row& row :
          {Row{"unset", MapTileSource(), "none"}, Row{"unreachable", closed, "failed"}}) {
         SCOPED_TRACE(row.name);

@@ -9,6 +9,7 @@
 #include "client/controller/settings/LocalSettings.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/shell/LoginFixture.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/TickGaps.h"
 #include "tools/platform-sim/server/SimServer.h"
 
@@ -112,7 +113,7 @@ struct Refusal {
     const char* user;
     const char* password;
     int cmsStatus;    // the CMS's answer to the next login (0: as it comes)
-    bool closedPort;  // the port of a listener that was closed again
+    bool closedPort;  // a port nothing listens on
     int code;
     const char* key;
 };
@@ -122,10 +123,10 @@ class LoginRefusalsTest : public LoginFixture, public ::testing::WithParamInterf
 TEST_P(LoginRefusalsTest, ShowTheirTextAndKeepTheDialogOpen) {
     const Refusal& r = GetParam();
     QString usedPort = port();
+    const sendral::test::RefusingPort refusing;
     if (r.closedPort) {
-        QTcpServer listener;
-        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-        usedPort = QString::number(listener.serverPort());
+        ASSERT_NE(refusing.port(), 0);
+        usedPort = QString::number(refusing.port());
     }
     if (r.cmsStatus) {
         m_platform->Cms().RefuseNextLogin(r.cmsStatus);

@@ -38,6 +38,7 @@
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
+#include "tests/support/DeviceServers.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
@@ -123,7 +124,8 @@ protected:
         return text;
     }
 
-    // The controller started and logged in, every device but dec3-1 online.
+    // The controller started and logged in, every device but dec3-1 online and the device
+    // servers of those the tests ask known to the SDK.
     CClient* loggedIn() {
         const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
         CClient* client = CClient::instance();
@@ -137,7 +139,8 @@ protected:
         EXPECT_TRUE(sendral::test::QtWaitUntil([&] {
             return m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects &&
                    getDeviceStatus("dev1-1") == 1 && getDeviceStatus("dec1-1") == 1 &&
-                   getDeviceStatus("ipc-9") == 1;
+                   getDeviceStatus("ipc-9") == 1 &&
+                   sendral::test::DeviceServersKnown({"dev1-1", "dec1-1", "ipc-9"});
         }));
         CPlayWndManager::instance()->intervals = PlayWindowIntervals{kTickMs, kTickMs};
         m_client = client;

@@ -13,6 +13,7 @@
 #include "tests/sdk/core/BusTestSupport.h"
 #include "tests/sdk/media/LiveWindowTestSupport.h"
 #include "tests/support/RecorderSessionFixture.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 
 using livewindow::ExpectBars;
@@ -82,7 +83,7 @@ protected:
                     "port=\"" + std::to_string(m_other->Port()) + "\"");
         config.organisations[1] = org;
         config.videoUrls["a1-2$0"] =
-            "rtsp://127.0.0.1:" + std::to_string(mediatest::DeadPort()) + "/live/a1-2";
+            "rtsp://127.0.0.1:" + std::to_string(m_deadPort.port()) + "/live/a1-2";
         config.videoToken = 11;
     }
     static StatusLog::Match Live(int param, int id) {
@@ -93,6 +94,7 @@ protected:
     int Logins() const { return Count(m_recorder, "Login"); }
 
     std::unique_ptr<CSimRecorder> m_other;
+    const sendral::test::RefusingPort m_deadPort;  // the media address no server listens on
 };
 
 // The main road: the recorder's clip reaches the window; a second window on the channel shares

@@ -1,9 +1,6 @@
 // The CMS session end to end: the exported functions against the simulated CMS and DMS on
 // loopback, with the library's intervals shortened.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +15,7 @@
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/SdkLogCapture.h"
 #include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -39,18 +37,6 @@ std::string Describe(const SimRecord& r) {
 
 CDataStore& Store() {
     return CSDKContext::Instance().GetLogicMdl()->Store();
-}
-
-int FreeClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
 }
 
 bool IsOp(const SimRecord& r, int32_t op) {
@@ -201,7 +187,9 @@ TEST_F(CmsSessionTest, EachLoginFailureMapsToItsResultCode) {
     }
     Timings().loginStepMs = answered.loginStepMs;
     Timings().organisationStepMs = answered.organisationStepMs;
-    EXPECT_EQ(P_Client_LoginServer("127.0.0.1", FreeClosedPort(), "op", "secret", 0),
+    const sendral::test::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    EXPECT_EQ(P_Client_LoginServer("127.0.0.1", refusing.port(), "op", "secret", 0),
               P_CLIENT_ERR_CONNECT);
     EXPECT_EQ(Login("wrong"), P_CLIENT_ERR_WRONG_PASSWORD);
     // And the same library logs in afterwards, by a host name as well.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "sdk/core/servers/RTSPClientCommMdl.h"
 #include "tests/sdk/core/BusTestSupport.h"
 #include "tests/sdk/protocol/LoopbackPeerTestSupport.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
@@ -144,6 +146,9 @@ protected:
         return m;
     }
     CRTSPClientCommMdl& Module() { return NewModule("127.0.0.1", server->Port()); }
+    // A clock for a module's timings that lives as long as the fixture, so every module made
+    // with it (they run until TearDown) ends before it does.
+    std::atomic<int64_t>& NewClock(int64_t startMs) { return clocks.emplace_back(startMs); }
     // Sends a request from the parent to the module and waits for its answer.
     LogicMsg Ask(CRTSPClientCommMdl& module, int32_t code, const std::string& path,
                  const std::string& session = "", int32_t w0 = 0, int32_t w1 = kToken,
@@ -174,6 +179,8 @@ protected:
     std::unique_ptr<CSimMediaServer> server;
     bustest::ScriptedProcessor parent{nullptr};
     StreamSink sink;
+    const sendral::test::RefusingPort deadPort;  // connects to it are refused
+    std::list<std::atomic<int64_t>> clocks;      // after `modules`, so it outlives them
     std::vector<std::unique_ptr<CRTSPClientCommMdl>> modules;
 };
 
@@ -249,7 +256,7 @@ TEST_F(RTSPModuleTest, AnswersFailuresWithTheirResults) {
         EXPECT_EQ(answer.body.result, row.result) << row.what;
         EXPECT_EQ(answer.body.W64(4), key) << row.what << ": the session finds itself by it";
     }
-    CRTSPClientCommMdl& nowhere = NewModule("127.0.0.1", mediatest::DeadPort());
+    CRTSPClientCommMdl& nowhere = NewModule("127.0.0.1", deadPort.port());
     for (int i = 0; i < 2; ++i) {
         const LogicMsg answer = Ask(nowhere, kCodeRtspSetup, "/live/1");
         EXPECT_EQ(answer.body.result, kRtspResultNoConnection) << "every request, at once";
@@ -271,7 +278,7 @@ TEST_F(RTSPModuleTest, AnswersAndStopsWithoutAWakeDescriptor) {
     }
     CRTSPClientCommMdl& module = *made;
     modules.push_back(std::move(made));
-    module.SetAddress("127.0.0.1", mediatest::DeadPort(), "", 0);
+    module.SetAddress("127.0.0.1", deadPort.port(), "", 0);
     module.Start();
     for (int i = 0; i < 2; ++i) {  // the second once the module has found nothing to do
         const LogicMsg answer = Ask(module, kCodeRtspSetup, "/live/1");
@@ -295,7 +302,7 @@ TEST_F(RTSPModuleTest, LiveFramesReachTheSessionInOrder) {
 }
 
 TEST_F(RTSPModuleTest, KeepAliveAfterIdleAndTalkAudioResetsIt) {
-    std::atomic<int64_t> now{1000};
+    std::atomic<int64_t>& now = NewClock(1000);
     RTSPModuleTimings timings;
     timings.clock = [&now] { return now.load(); };
     CRTSPClientCommMdl& module = NewModule("127.0.0.1", server->Port(), "", 0, timings);
@@ -353,7 +360,7 @@ TEST_F(RTSPModuleTest, AlternateAddressWhenThePrimaryIsDeadAndLaterModulesStartT
     AddStreams(other);
 
     CRTSPClientCommMdl& first =
-        NewModule("127.0.0.1", mediatest::DeadPort(), "localhost", server->Port());
+        NewModule("127.0.0.1", deadPort.port(), "localhost", server->Port());
     EXPECT_EQ(Ask(first, kCodeRtspSetup, "/live/1").body.result, kBusOk);
     EXPECT_EQ(server->Accepted(), 1) << "the alternate, found by name";
     EXPECT_FALSE(CRTSPClientCommMdl::PreferPrimary());
@@ -397,7 +404,7 @@ std::string ReadRequest(LoopbackPeer& peer) {
 
 // Frames are not kept for a connection that is not there: never made, or closed by the server.
 TEST_F(RTSPModuleTest, InterleavedFramesAreRefusedWhileNotConnected) {
-    CRTSPClientCommMdl& never = NewModule("127.0.0.1", mediatest::DeadPort());
+    CRTSPClientCommMdl& never = NewModule("127.0.0.1", deadPort.port());
     CRTSPClientCommMdl& closed = Module();
     ASSERT_EQ(Ask(closed, kCodeRtspSetup, "/live/1").body.result, kBusOk);
     server->DropConnections();
@@ -463,7 +470,7 @@ TEST_F(RTSPModuleTest, ARefusalAfterAReconnectIsReported) {
 TEST_F(RTSPModuleTest, StalledStreamIsClosedAndReportedAfterTheBound) {
     for (const bool playing : {true, false}) {
         SCOPED_TRACE(playing ? "no data while playing" : "an unanswered keep-alive");
-        std::atomic<int64_t> now{1000};
+        std::atomic<int64_t>& now = NewClock(1000);
         RTSPModuleTimings timings;
         timings.clock = [&now] { return now.load(); };
         CRTSPClientCommMdl& module = NewModule("127.0.0.1", server->Port(), "", 0, timings);
@@ -546,7 +553,7 @@ TEST_F(RTSPModuleTest, AnswersDoNotStandInForStreamData) {
 TEST_F(RTSPModuleTest, UnansweredSetupAndPlayFailAtTheirDeadline) {
     for (const int32_t code : {kCodeRtspSetup, kCodeRtspPlay}) {
         SCOPED_TRACE(code == kCodeRtspSetup ? "SETUP" : "PLAY");
-        std::atomic<int64_t> now{1000};
+        std::atomic<int64_t>& now = NewClock(1000);
         RTSPModuleTimings timings;
         timings.clock = [&now] { return now.load(); };
         CRTSPClientCommMdl& module = NewModule("127.0.0.1", server->Port(), "", 0, timings);

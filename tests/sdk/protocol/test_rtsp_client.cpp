@@ -12,6 +12,7 @@
 
 #include "sdk/protocol/rtsp/RTSPClient.h"
 #include "tests/sdk/protocol/LoopbackPeerTestSupport.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -280,7 +281,9 @@ TEST_F(RTSPClientTest, PeerCloseIsReportedAndDropsHeldSends) {
     EXPECT_EQ(listener.events, std::vector<std::string>{"close"});
     EXPECT_EQ(client->Poll(), -1);
     EXPECT_GE(client->SendPdu(0, pdu), 0) << "queued for a later connection";
-    EXPECT_LT(client->Connect("127.0.0.1", 1), 0);
+    const sendral::test::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    EXPECT_LT(client->Connect("127.0.0.1", refusing.port()), 0);
     EXPECT_EQ(client->PendingSends(), 0u) << "released by the failed connect";
     pdu->Release();
 }

@@ -15,6 +15,7 @@
 
 #include "sdk/protocol/tcp/TPTCPClient.h"
 #include "tests/sdk/protocol/LoopbackPeerTestSupport.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -238,14 +239,11 @@ TEST(TcpClient, FailedConnects) {
         EXPECT_EQ(client.GetSocket(), -1) << port;
     }
 
-    // Refused: nothing listens on the port any more. A queued row is dropped and reported.
-    int closedPort;
-    {
-        LoopbackPeer gone;
-        closedPort = gone.Port();
-    }
+    // Refused: nothing listens on the port. A queued row is dropped and reported.
+    const sendral::test::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
     client.Send(3, "q", 1);
-    EXPECT_EQ(client.Connect("127.0.0.1", closedPort), -1);
+    EXPECT_EQ(client.Connect("127.0.0.1", refusing.port()), -1);
     EXPECT_EQ(client.GetSocket(), -1);
     EXPECT_EQ(listener.events, Events{"dropped 3 1 1"});
 

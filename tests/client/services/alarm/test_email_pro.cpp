@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,12 +20,14 @@
 
 #include "client/services/alarm/EmailPro.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/SmtpPeerProcess.h"
 #include "tests/support/SmtpTestPeer.h"
 
 namespace {
 
 using sendral::test::QtWaitUntil;
+using sendral::test::RefusingPort;
 using sendral::test::SmtpPeerProcess;
 using sendral::test::SmtpTestPeer;
 using sendral::test::SplitMessage;
@@ -100,35 +100,6 @@ std::vector<std::string> commandsOf(const SmtpTestPeer& peer, size_t session) {
     const auto sessions = peer.sessions();
     return session < sessions.size() ? sessions[session].commands : std::vector<std::string>{};
 }
-
-// A loopback port held by a socket bound and never listening: connects to it are refused, and
-// no other test can take the port while it is held. port() is 0 when none could be had.
-class RefusingPort {
-public:
-    RefusingPort() : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket >= 0 &&
-            bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            m_port = ntohs(address.sin_port);
-        }
-    }
-    ~RefusingPort() {
-        if (m_socket >= 0) {
-            close(m_socket);
-        }
-    }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    int port() const { return m_port; }
-
-private:
-    int m_socket;
-    int m_port = 0;
-};
 
 class EmailProTest : public ::testing::Test {
 protected:

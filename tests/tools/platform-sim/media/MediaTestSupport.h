@@ -15,8 +15,6 @@ const std::string& ClipPath();
 // A 4-second clip of the same size that shows red for 2 seconds, then blue for 2 seconds.
 const std::string& TwoColourClipPath();
 std::string ReadFile(const std::string& path);
-// A loopback port on which nothing listens (bound, then closed).
-uint16_t DeadPort();
 // The RTSP requests of that method ("PLAY", "TEARDOWN", ...) the server has received.
 int RtspCount(const CSimMediaServer& server, const std::string& method);
 
