@@ -342,8 +342,10 @@ TEST_F(PtzExportsTest, CruiseStartChecks) {
 
 TEST_F(PtzExportsTest, RunningCruiseStepsOnTheCruiseClock) {
     Timeouts().cruisePassMs = 3600000;  // the thread's own passes: only its first one
-    std::atomic<int64_t> now{1000};
-    CAppPTZCruiseProcess::Instance().SetClock([&] { return now.load(); });
+    // Static: the cruise thread may read its clock until TearDown takes the clock back.
+    static std::atomic<int64_t> now;
+    now = 1000;
+    CAppPTZCruiseProcess::Instance().SetClock([] { return now.load(); });
     AnswerSaves(0);
     // Presets 11, 12, 13 with dwells 2, 3 and 1 seconds.
     ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 4, 11, 5, false), 0);

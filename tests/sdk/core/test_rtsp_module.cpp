@@ -512,7 +512,7 @@ TEST_F(RTSPModuleTest, StalledStreamIsClosedAndReportedAfterTheBound) {
 // While a stream is expected only its own data proves the server alive: neither the answer of a
 // GET_PARAMETER nor an answer that matches no request puts off the stall.
 TEST_F(RTSPModuleTest, AnswersDoNotStandInForStreamData) {
-    std::atomic<int64_t> now{1000};
+    std::atomic<int64_t>& now = NewClock(1000);
     RTSPModuleTimings timings;
     timings.clock = [&now] { return now.load(); };
     LoopbackPeer peer;
