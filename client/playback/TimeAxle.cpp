@@ -191,7 +191,8 @@ void CTimeAxle::paintEvent(QPaintEvent* event) {
     painter.setPen(Qt::gray);
     const QRect date = dateRect();
     painter.drawText(date.left(), kDateBaseline, dateText());
-    // A tick label that the date would cover is left out; its tick line stays.
+    // A tick label that the date would cover, or that the ruler's edge would cut, is left out;
+    // its tick line stays.
     const QFontMetrics metrics = fontMetrics();
     const auto coversDate = [&](int x, const QString& text) {
         return QRect(x, kTickBaseline - metrics.ascent(), metrics.horizontalAdvance(text),
@@ -210,7 +211,9 @@ void CTimeAxle::paintEvent(QPaintEvent* event) {
         const qint64 seconds = saturatedSeconds(baseSeconds + k * m_tickSeconds);
         const QTime label = day.addSecs(static_cast<int>(((seconds % 86400) + 86400) % 86400));
         const QString text = label.toString(QStringLiteral("hh:mm"));
-        if (!coversDate(static_cast<int>(x), text)) {
+        // A label that would run over the ruler's edge is left out rather than cut.
+        const bool inside = x >= 0 && x + metrics.horizontalAdvance(text) <= width();
+        if (inside && !coversDate(static_cast<int>(x), text)) {
             painter.drawText(static_cast<int>(x), kTickBaseline, text);
         }
         const int line = static_cast<int>(lineOf(x));

@@ -126,6 +126,32 @@ TEST(TimeAxle, TheDateStandsClearOfTheTickLabels) {
     EXPECT_GT(inkIn(QRect(0, labelTop, date.left() - 10, labelRows)), 10);
 }
 
+// Panned by every pixel of a tick step, the ruler writes each tick label whole or leaves it out
+// (its tick line stays): no label is cut at the ruler's left edge (")0:00").
+TEST(TimeAxle, TickLabelsAreWholeOrLeftOutAtTheEdges) {
+    Panel p;
+    CTimeAxle* r = p.ruler();
+    const QFontMetrics metrics = r->fontMetrics();
+    const int top = CTimeAxle::kTickBaseline - metrics.ascent();
+    const int rows = metrics.ascent();  // above the baseline: the tick lines start below it
+    for (int dx = 1; dx < r->tickStep(); ++dx) {
+        r->pan(1);
+        const QImage image = r->grab().toImage();
+        const QRgb background = sendral::test::commonestColour(image, image.rect());
+        // Whether a column holds a label's ink.
+        const auto inkAt = [&](int x) {
+            for (int y = top; y < top + rows; ++y) {
+                if (sendral::test::contrastRatio(QColor(image.pixel(x, y)), QColor(background)) >=
+                    1.5) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_FALSE(inkAt(0)) << "a label cut at the left edge, panned by " << dx;
+    }
+}
+
 TEST(TimeAxle, AnAxisOnePixelWidePaints) {
     CTimeAxle ruler;
     ruler.resize(1, 30);
