@@ -44,8 +44,9 @@ public:
     // The system's replay interval and centring delay.
     static constexpr int kReplayIntervalMs = 1000;
     static constexpr int kCentringDelayMs = 200;
-    // Track points a page evaluation carries.
-    static constexpr int kTrackChunk = 4096;
+    // Track points a page evaluation carries: each chunk is corrected, sent and taken by the
+    // page in a few milliseconds, and the event loop runs between chunks.
+    static constexpr int kTrackChunk = 256;
     // Positions reach the page together, at most this long after the first of them: a fleet
     // costs one evaluation a batch instead of one a position (the page draws at most ten
     // pictures a second anyway).
@@ -241,7 +242,8 @@ private:
     QHash<int, int> m_sentDirections;
     // The page was told to follow the centred marker.
     bool m_pageFollows = false;
-    // The playback track as drawn (corrected), and how much of it the page has been sent.
+    // The playback track as given (uncorrected: each point is corrected as it is sent, so that
+    // taking a day's track costs the caller next to nothing), and how much the page was sent.
     QVector<MapPathPoint> m_track;
     int m_trackSent = 0;
     bool m_trackQueued = false;

@@ -11,7 +11,12 @@
 void CMapView::sendTrack(int maxPoints) {
     while (maxPoints > 0 && m_trackSent < m_track.size()) {
         const int count = std::min({maxPoints, kTrackChunk, int(m_track.size()) - m_trackSent});
-        const QVector<MapPathPoint> chunk = m_track.mid(m_trackSent, count);
+        QVector<MapPathPoint> chunk;
+        chunk.reserve(count);
+        for (int i = m_trackSent; i < m_trackSent + count; ++i) {
+            const CoordinatePair point = Correct(m_track.at(i).latitude, m_track.at(i).longitude);
+            chunk.append({point.latitude, point.longitude});
+        }
         m_trackSent += count;
         maxPoints -= count;
         target()->pushPathPoints(0, chunk);
@@ -70,8 +75,7 @@ void CMapView::redrawPage() {
 }
 
 void CMapView::setGpsPath(QString, double latitude, double longitude) {
-    const CoordinatePair point = Correct(latitude, longitude);
-    m_track.append({point.latitude, point.longitude});
+    m_track.append({latitude, longitude});
     sendTrackSoon();
 }
 
