@@ -355,22 +355,26 @@ TEST_F(TalkE2eTest, UnansweredTalkRequestFailsAtItsDeadline) {
 }
 
 // A media server that stops reading the talk's audio: once the frames to send have stayed at
-// the client's cap for the stall bound, the talk ends with a failed status, the CMS is told,
-// and a new talk starts.
+// the client's cap for the stall bound, the running talk ends with a failed status, the CMS is
+// told, and a new talk starts.
 TEST_F(TalkE2eAlawTest, TalkEndsWhenItsServerStopsReading) {
     Timeouts().mediaStallMs = 500;
-    // Voice enough to fill the sockets' buffers and the client's queue of frames several times.
-    ASSERT_TRUE(sendral::players::WriteWavFile(m_wav, {8000, 1, ToneSamples(4000000)}));
-    m_media.StallAfterReceivedFrames(200);
+    // Voice enough to fill the sockets' buffers and the client's queue of frames several times
+    // over, delivered 400 times as fast as it is spoken: the talk runs before the server stops
+    // reading, and there is voice left to send then.
+    ASSERT_TRUE(sendral::players::WriteWavFile(m_wav, {8000, 1, ToneSamples(6000000)}));
+    setenv("SENDRAL_CAPTURE_PACE", "400", 1);
     const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
     ASSERT_GT(id, P_CLIENT_TALK_ID_BASE);
     ASSERT_TRUE(m_status.WaitFor(TalkResult(0, id)));
+    m_media.StallAfterReceivedFrames(1);
     ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
         return e.type == P_CLIENT_STATUS_TALK && e.value == id && e.param < 0;
     })) << "the talk whose server reads nothing more ends";
     EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_cms->StoppedTalks().size() == 1; }))
         << "the CMS is told that the talk ended";
     m_media.StallAfterReceivedFrames(0);
+    setenv("SENDRAL_CAPTURE_PACE", "0", 1);
     ASSERT_TRUE(sendral::players::WriteWavFile(m_wav, {8000, 1, m_samples}));
     const int next = P_Client_StartTalk("a1-1", nullptr, nullptr);
     ASSERT_GT(next, P_CLIENT_TALK_ID_BASE);

@@ -67,6 +67,11 @@ bool CSimMediaServer::Start(uint16_t port) {
     if (fd < 0) {
         return false;
     }
+    // What clients send (requests, talk audio) is taken in a window of a fixed size, whatever
+    // the machine's tuning: a connection that stops reading holds its client up after as many
+    // bytes on every machine. Accepted connections inherit it.
+    const int receiveBufferBytes = 65536;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
     m_listenFd = fd;
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_acceptThread = std::thread([this] { AcceptLoop(); });
