@@ -25,6 +25,7 @@ struct ResultTextRow {
     const char* recording;
     const char* password;
     const char* talk;
+    const char* cruise = nullptr;
 };
 
 constexpr const char* kNone = nullptr;
@@ -121,6 +122,18 @@ constexpr ResultTextRow kRows[] = {
      "Talk.No media connection"},
     {P_CLIENT_ERR_TALK_RECORDER_UNREACHABLE, kNone, kNone, kNone, kNone, kNone, kNone,
      "Talk.Recorder not reachable"},
+    // A cruise edit the SDK or the server did not take: the dialog then lists the cruises as the
+    // server holds them.
+    {P_CLIENT_ERR_PTZ_ARGUMENT,           kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+     "PTZ.Cruise point not taken"},
+    {P_CLIENT_ERR_NO_CRUISE,              kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+     "PTZ.Cruises not read"},
+    {P_CLIENT_ERR_CRUISE_CHANGED,         kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+     "PTZ.Cruises changed elsewhere"},
+    {P_CLIENT_ERR_CRUISE_REFUSED,         kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+     "PTZ.Cruises refused"},
+    {P_CLIENT_ERR_SAVE_TIMEOUT,           kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+     "PTZ.Cruise save unanswered"},
 };
 // clang-format on
 
@@ -140,6 +153,8 @@ const char* rowKey(const ResultTextRow& row, ResultTextUse use) {
             return row.password;
         case ResultTextUse::Talk:
             return row.talk;
+        case ResultTextUse::CruiseEdit:
+            return row.cruise;
     }
     return kNone;
 }
@@ -154,6 +169,8 @@ const char* fallbackKey(ResultTextUse use) {
             return "Tip.Failed to modify password!";
         case ResultTextUse::Talk:
             return "Talk.Failed with code %1";
+        case ResultTextUse::CruiseEdit:
+            return "PTZ.Cruise edit failed %1";
         case ResultTextUse::Login:
         case ResultTextUse::Playback:
         case ResultTextUse::Recording:
@@ -193,6 +210,7 @@ QString text(ResultTextUse use, int code) {
     switch (use) {
         case ResultTextUse::LiveOpen:
         case ResultTextUse::Talk:
+        case ResultTextUse::CruiseEdit:
             return fallback.arg(code);
         case ResultTextUse::Playback:
             return QCoreApplication::translate("CPlaybackBox", "%1 code:%2")

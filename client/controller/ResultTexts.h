@@ -1,6 +1,6 @@
 #pragma once
 // The UI text keys of the SDK's result codes, one table for the login, live, search, playback,
-// the password change and the voice talk.
+// the password change, the voice talk and the cruise edits.
 
 #include <QString>
 
@@ -13,6 +13,7 @@ enum class ResultTextUse {
     Recording,       // the box of a local recording's stop that saved nothing whole
     PasswordChange,  // the box of the password dialog's answer
     Talk,            // the box of a voice talk that could not start or ended by itself
+    CruiseEdit,      // the cruise dialog's box of an edit the SDK or the server did not take
 };
 
 namespace resulttext {

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
@@ -17,13 +18,31 @@
 #include <utility>
 
 #include "client/controller/Client.h"
+#include "client/controller/ResultTexts.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
 #include "client/foundation/PlainToolTip.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/widgets/DialogFrame.h"
 #include "client/widgets/ListWidget.h"
 #include "common/xml/CruiseConfig.h"
+
+namespace {
+
+// The first rows of a list model.
+class FirstRowsModel : public QSortFilterProxyModel {
+public:
+    FirstRowsModel(int rows, QObject* parent) : QSortFilterProxyModel(parent), m_rows(rows) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override { return row < m_rows; }
+
+private:
+    int m_rows;
+};
+
+}  // namespace
 
 CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     : QDialog(parent), m_client(client), m_window(window) {
@@ -134,7 +153,10 @@ void CCruiseCfgDlg::loadCruises() {
         m_channelId = record->channelId;
     }
     if (m_client) {
-        m_comboBox->setModel(m_client->getPresetModel());
+        // The presets a cruise point may name, of the controller's preset list.
+        auto* presets = new FirstRowsModel(P_CLIENT_CRUISE_PRESET_MAX, m_comboBox);
+        presets->setSourceModel(m_client->getPresetModel());
+        m_comboBox->setModel(presets);
         // The controller's document may be another camera's by now: this camera's is read.
         if (!m_channelId.isEmpty()) {
             m_client->getPTZTourData(m_channelId);
@@ -208,8 +230,12 @@ void CCruiseCfgDlg::onEditAnswered(const QString& channelId, int command, int re
         fillCruiseList();
         return;
     }
-    if (result != 0 || channelId != m_channelId || command != sent->command) {
-        return;  // refused: the lists stay as they were
+    if (channelId != m_channelId || command != sent->command) {
+        return;
+    }
+    if (result != 0) {
+        showRefused(result);
+        return;  // the dialog may be gone after the box
     }
     if (command == PtzCommand::kAddCruisePoint) {
         takePointAdded(*sent);
@@ -218,6 +244,23 @@ void CCruiseCfgDlg::onEditAnswered(const QString& channelId, int command, int re
     } else {
         takeCruiseRemoved(*sent);
     }
+}
+
+void CCruiseCfgDlg::showRefused(int result) {
+    // The controller has read the SDK's cruises back, which are the server's now: the lists
+    // show those (the cruise that was current stays so while it is there), then the reason.
+    const int current = m_currentCruise;
+    fillCruiseList();
+    for (int row = 0; row < m_cruiseList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = m_cruiseList->topLevelItem(row);
+        if (current >= 0 && item->data(0, kPlaceholderRole).toInt() == 0 &&
+            item->data(0, kCruiseIdRole).toInt() == current) {
+            m_cruiseList->setCurrentRow(row);
+            break;
+        }
+    }
+    showModalBox(ModalBoxKind::Warning, uiText("System.Prompt"),
+                 resulttext::text(ResultTextUse::CruiseEdit, result));
 }
 
 void CCruiseCfgDlg::initConfig() {

@@ -4,7 +4,10 @@
 // (CLiveVideo::startCruiseEdit), and reaches the controller's cruise document and the lists only
 // when the SDK took it; while it runs the dialog shows a busy pointer, its lists and buttons are
 // off and it takes no other edit. There is nothing to confirm at closing; a dialog closed before
-// the answer leaves the read back to the controller. Rows hold cruise and point ids and look the
+// the answer leaves the read back to the controller. An edit the SDK or the server did not take
+// (another desk changed the cruises since they were read, a preset the SDK does not take, a
+// refusal) lists the cruises as the server holds them and says why; the preset box offers only
+// the presets a cruise point may name. Rows hold cruise and point ids and look the
 // records up in the controller's document on every use, so a document reloaded while the dialog is
 // open leaves no dangling record behind: a row whose cruise is gone does nothing. After a point is
 // added the cruises are read back from the SDK, so point rows carry the ids the SDK gave. The
@@ -85,6 +88,8 @@ private:
     bool send(const SentEdit& edit);
     void showWorking(bool working);
     void onEditAnswered(const QString& channelId, int command, int result);
+    // Lists the cruises as the controller read them back after a refused edit and tells why.
+    void showRefused(int result);
     void takePointAdded(const SentEdit& edit);
     void takePointRemoved(const SentEdit& edit);
     void takeCruiseRemoved(const SentEdit& edit);

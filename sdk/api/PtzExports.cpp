@@ -2,7 +2,9 @@
 // presets and cruises the library holds.
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sdk/api/ApiFrame.h"
@@ -93,43 +95,83 @@ int StartCruise(const PtzCall& call, int cruiseId) {
     return 0;
 }
 
-// Loads the channel's cruises from the server unless the store has them, so that an edit
-// changes the list the server keeps instead of replacing it (or, for a removal, instead of
-// finding nothing to remove). 0, or -405 when the load failed.
-int LoadCruisesFirst(const PtzCall& call) {
-    int32_t ticket = 0;
-    if (!call.store.CruiseLoadNeeded(call.channel, &ticket)) {
-        return 0;
-    }
+// Asks the server for the channel's cruises and waits: 0 when its list is in the store.
+int LoadCruises(const PtzCall& call) {
+    const int32_t ticket = call.store.CruiseLoadTicket();
     const DeviceAnswer answer =
         AskBus(call.core, CruiseLoadRequest(call.channel, ticket), Timeouts().cruiseLoadMs);
     return answer.arrived && answer.body.result == kBusOk ? 0 : P_CLIENT_ERR_NO_CRUISE;
 }
 
-int AddPoint(const PtzCall& call, int cruiseId, int preset, int dwell) {
-    if (int r = LoadCruisesFirst(call)) {
+// Reads the channel's cruises from the server before an edit, so that the edit changes the list
+// the server keeps now (another desk may have changed it since it was read here). 0 when the
+// server holds what the store held (or the store held none: the edit then changes the server's
+// list); -411 when it holds another list, which the store now holds: the caller shows it
+// and edits nothing; -405 when the load failed (the store keeps its list).
+int ReadCruisesBeforeEdit(const PtzCall& call) {
+    const int32_t before = call.store.CruiseListVersion(call.channel);
+    if (int r = LoadCruises(call)) {
         return r;
     }
-    const int r = call.store.EditCruiseList(
-        call.channel, CDataStore::AbsentList::kCreate, [&](XMLCruiseConfigParser* list) -> int {
+    return before >= 0 && call.store.CruiseListVersion(call.channel) != before
+               ? P_CLIENT_ERR_CRUISE_CHANGED
+               : 0;
+}
+
+// Outcome of an edit of an existing cruise list.
+enum EditOutcome { kEdited = 0, kNothingToEdit = 1 };
+
+// Puts the list printed as `before` back as the channel's (none printed: an empty list).
+void RestoreCruises(const PtzCall& call, const std::string& before) {
+    auto restored = std::make_unique<XMLCruiseConfigParser>();
+    if (before.empty() || restored->Parse(before.c_str()) != 0) {
+        restored->Clear();
+    }
+    call.store.SetCruiseList(call.channel, std::move(restored));
+}
+
+// Runs an edit of the channel's cruises read from the server just before (ReadCruisesBeforeEdit)
+// and saves them when `edit` changed them (kEdited). When the edit fails or the server does not
+// take the list, the list as read (`before`) goes back into the store, so that the refused edit
+// is not sent with the next one; an unanswered save is read back from the server as well. The
+// read's, the edit's or the save's result (kNothingToEdit: nothing changed, nothing sent).
+int EditServerCruises(const PtzCall& call, CDataStore::AbsentList absent,
+                      const std::function<int(XMLCruiseConfigParser*)>& edit) {
+    if (int r = ReadCruisesBeforeEdit(call)) {
+        return r;
+    }
+    std::string before;
+    call.store.PrintCruiseList(call.channel, &before);
+    int r = call.store.EditCruiseList(call.channel, absent, edit);
+    if (r == kEdited) {
+        r = SaveCruises(call);
+        if (r == 0) {
+            return 0;
+        }
+    }
+    if (r != kNothingToEdit) {
+        RestoreCruises(call, before);
+    }
+    if (r == P_CLIENT_ERR_SAVE_TIMEOUT) {
+        LoadCruises(call);  // the save may have been stored: the server's list, when it answers
+    }
+    return r;
+}
+
+int AddPoint(const PtzCall& call, int cruiseId, int preset, int dwell) {
+    return EditServerCruises(
+        call, CDataStore::AbsentList::kCreate, [&](XMLCruiseConfigParser* list) -> int {
             CruiseRunInfo* cruise = list->FindCruise(cruiseId);
             if (!cruise) {
                 cruise = list->AddCruise(cruiseId, kNewCruiseName);
             }
             return cruise && cruise->AddPoint(preset, dwell) ? 0 : P_CLIENT_ERR_GENERAL;
         });
-    return r != 0 ? r : SaveCruises(call);
 }
 
-// Outcome of an edit of an existing cruise list.
-enum EditOutcome { kEdited = 0, kNothingToEdit = 1 };
-
 int RemovePoint(const PtzCall& call, int cruiseId, int pointId) {
-    if (int r = LoadCruisesFirst(call)) {
-        return r;
-    }
-    const int r = call.store.EditCruiseList(
-        call.channel, CDataStore::AbsentList::kSkip, [&](XMLCruiseConfigParser* list) {
+    const int r =
+        EditServerCruises(call, CDataStore::AbsentList::kSkip, [&](XMLCruiseConfigParser* list) {
             CruiseRunInfo* cruise = list ? list->FindCruise(cruiseId) : nullptr;
             if (!cruise) {
                 return kNothingToEdit;
@@ -137,15 +179,12 @@ int RemovePoint(const PtzCall& call, int cruiseId, int pointId) {
             cruise->RemovePoint(pointId);
             return kEdited;
         });
-    return r == kEdited ? SaveCruises(call) : 0;
+    return r == kNothingToEdit ? 0 : r;
 }
 
 int DeleteCruise(const PtzCall& call, int cruiseId) {
-    if (int r = LoadCruisesFirst(call)) {
-        return r;
-    }
-    const int r = call.store.EditCruiseList(
-        call.channel, CDataStore::AbsentList::kSkip, [&](XMLCruiseConfigParser* list) {
+    const int r =
+        EditServerCruises(call, CDataStore::AbsentList::kSkip, [&](XMLCruiseConfigParser* list) {
             if (!list) {
                 return kNothingToEdit;
             }
@@ -154,7 +193,7 @@ int DeleteCruise(const PtzCall& call, int cruiseId) {
             list->RemoveCruise(cruiseId);
             return kEdited;
         });
-    return r == kEdited ? SaveCruises(call) : 0;
+    return r == kNothingToEdit ? 0 : r;
 }
 
 int ServerPath(const PtzCall& call, int32_t internal, int p1, int p2, int p3, bool stop) {

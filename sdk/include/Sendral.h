@@ -112,6 +112,9 @@ enum P_Client_Result {
     P_CLIENT_ERR_SAVE_TIMEOUT = -408,
     P_CLIENT_ERR_CRUISE_REFUSED = -409,
     P_CLIENT_ERR_PRESET_REFUSED = -410,
+    /* A cruise edit found the server's cruises of the camera other than the library held: the
+       library now holds the server's, and the edit was not made. */
+    P_CLIENT_ERR_CRUISE_CHANGED = -411,
     P_CLIENT_ERR_CENTER_RECORD_NO_CHANNEL = -500,
     P_CLIENT_ERR_CENTER_RECORD_SERVER_557 = -501,
     P_CLIENT_ERR_CENTER_RECORD_SERVER_562 = -502,
@@ -459,6 +462,8 @@ SENDRAL_API int P_CLIENT_CALL P_Client_GetPlayCurTime(HWND window, P_Client_TIME
 SENDRAL_API int P_CLIENT_CALL P_Client_GetPlayCurTimeByID(int playId, P_Client_TIME* out);
 
 /* ---- PTZ ------------------------------------------------------------------------------------ */
+/* The highest preset a cruise point may name (presets 1 to this). */
+#define P_CLIENT_CRUISE_PRESET_MAX 128
 SENDRAL_API int P_CLIENT_CALL P_Client_PTZControl(const char* channelId, int command, int p1,
                                                   int p2, int p3, bool stop);
 SENDRAL_API int P_CLIENT_CALL P_Client_GetPrePonitData(const char* channelId, int* out);

@@ -110,9 +110,12 @@ public:
     // P_CLIENT_ERR_PTZ_ARGUMENT without a channel. The caller changes its lists only on 0.
     // Blocks for up to the SDK's cruise load and save: the controller's tests use it, no page.
     int ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3);
-    // The same edit sent off the GUI thread (CServerCalls): at a channel's first edit the SDK
-    // reads its cruises from the server, then it saves them, waiting on both. One edit at a
-    // time: false, and nothing sent, while one runs. Its result comes as cruiseEditAnswered.
+    // The same edit sent off the GUI thread (CServerCalls): before each edit the SDK reads the
+    // camera's cruises from the server again and edits those; when they are not what it held
+    // (another desk changed them) it edits nothing and answers P_CLIENT_ERR_CRUISE_CHANGED.
+    // A refused edit leaves the SDK's cruises as the server holds them. One edit at a time:
+    // false, and nothing sent, while one runs. Its result comes as cruiseEditAnswered, after a
+    // failed edit has read the SDK's cruises back into the cruise document.
     bool startCruiseEdit(const QString& channelId, int command, int p1, int p2, int p3);
     bool cruiseEditRunning() const;
     // Reads the channel's cruises into the document and list (getPTZTourData) now, or once the
@@ -122,6 +125,8 @@ public:
     void GetPrePonitData(QString channelId);
     // Reads the channel's cruises into the cruise document and list.
     void getPTZTourData(const QString& channelId);
+    // The same for a channel that plays or not (the SDK holds its cruises after an edit).
+    void readSdkCruises(const QString& channelId);
 
     // The text an SDK result of a live open shows over the session's live-page window (the
     // window reconnects after some failures); nothing while a tour plan runs.
@@ -143,7 +148,8 @@ signals:
     // The text of a failed open or a broken stream, to show over the window.
     void videoException(HWND window, QString text);
     // The SDK's result of the cruise edit startCruiseEdit sent (the command, for that
-    // channel). A read back asked for meanwhile (readCruisesAfterEdit) has been done before.
+    // channel). A read back asked for meanwhile (readCruisesAfterEdit) has been done before, and
+    // after a failure the read back of that channel.
     void cruiseEditAnswered(QString channelId, int command, int result);
 
 private:

@@ -317,6 +317,11 @@ bool CLiveVideo::startCruiseEdit(const QString& channelId, int command, int p1, 
         if (!m_cruiseReadBack.isEmpty()) {
             getPTZTourData(std::exchange(m_cruiseReadBack, QString()));
         }
+        // A failed edit left the SDK's cruises as the server holds them (another desk's changes
+        // included): the document shows those, not what was shown before.
+        if (result != 0 && (m_cruiseChannelId.isEmpty() || m_cruiseChannelId == channelId)) {
+            readSdkCruises(channelId);
+        }
         emit cruiseEditAnswered(channelId, command, result);
     };
     return CServerCalls::run(this, kCruiseEditCall, job, done) == CServerCalls::Start::Started;
@@ -360,6 +365,10 @@ void CLiveVideo::getPTZTourData(const QString& channelId) {
     if (!channel || channel->playHandles().isEmpty()) {
         return;
     }
+    readSdkCruises(channelId);
+}
+
+void CLiveVideo::readSdkCruises(const QString& channelId) {
     // Whatever this channel's list turns out to be, the panel never keeps the last channel's.
     m_cruiseConfig->Clear();
     m_cruiseModel.clear();

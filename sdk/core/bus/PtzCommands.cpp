@@ -2,6 +2,8 @@
 
 #include "sdk/core/bus/PtzCommands.h"
 
+#include "sdk/include/Sendral.h"
+
 namespace {
 
 struct CommandRow {
@@ -37,7 +39,7 @@ struct EditRow {
 constexpr int kAny = -1;  // as p2Min / p3Min: not checked
 constexpr uint32_t kAnyMax = 0xffffffffu;
 constexpr EditRow kEditRows[] = {
-    {kPtzAddPoint, 128, kAny, 128, 5, 600},
+    {kPtzAddPoint, 128, kAny, P_CLIENT_CRUISE_PRESET_MAX, 5, 600},
     {kPtzRemovePoint, 128, 1, 128, kAny, 0},
     {kPtzDeleteCruise, 128, kAny, kAnyMax, kAny, 0},
 };

@@ -192,12 +192,18 @@ public:
     int32_t CruiseLoadTicket();
     bool CruiseLoadNeeded(const std::string& channelId, int32_t* ticket);
     // Installs a loaded list unless the channel's list changed after the ticket; true when
-    // installed. A running cruise of a replaced list stops.
+    // installed. A list of the same cruises and points as the one the channel holds leaves that
+    // one in place (a running cruise of it goes on); a running cruise of a replaced list stops.
     bool PutLoadedCruiseList(const std::string& channelId, int32_t ticket,
                              std::unique_ptr<XMLCruiseConfigParser> list);
     // Replaces the channel's list and frees the old one with its cruises; a running cruise of
     // the old list stops (its entry is removed). 0.
     int SetCruiseList(const std::string& channelId, std::unique_ptr<XMLCruiseConfigParser> list);
+    // The version of the channel's list: changes whenever it is created, edited or replaced by
+    // another; -1 when the channel has none.
+    int32_t CruiseListVersion(const std::string& channelId);
+    // The channel's list as it prints (the text the server is sent); false when it has none.
+    bool PrintCruiseList(const std::string& channelId, std::string* text);
     CruiseRunInfo* GetRunningCruise(const std::string& channelId);
     int SetRunningCruise(const std::string& channelId, CruiseRunInfo* cruise);
     int RemoveRunningCruise(const std::string& channelId);

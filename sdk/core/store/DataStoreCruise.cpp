@@ -2,6 +2,43 @@
 
 #include "sdk/core/store/DataStore.h"
 
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The list's print; empty when it cannot be printed.
+std::string PrintOf(const XMLCruiseConfigParser& list) {
+    int length = 0;
+    if (list.PrintLength(&length) != 0 || length == INT_MAX) {
+        return std::string();
+    }
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+    int printed = 0;
+    if (list.Print(buffer.data(), length + 1, &printed) != 0) {
+        return std::string();
+    }
+    return std::string(buffer.data(), static_cast<size_t>(printed));
+}
+
+// The cruises as an operator sees them (ids, names, points with their ids, presets and stays),
+// without the point counters, which every read moves on: two lists of one content compare equal.
+std::string ContentOf(XMLCruiseConfigParser& list) {
+    std::string text;
+    for (CruiseInfo* cruise = list.GetFirstCruise(); cruise; cruise = list.GetNextCruise()) {
+        text += std::to_string(cruise->GetId()) + ' ' + cruise->GetName() + ':';
+        for (CruisePoint* point = cruise->GetFirstPoint(); point; point = cruise->GetNextPoint()) {
+            text += ' ' + std::to_string(point->GetId()) + '/' + std::to_string(point->GetCode()) +
+                    '/' + std::to_string(point->GetStay());
+        }
+        text += ';';
+    }
+    return text;
+}
+
+}  // namespace
+
 int CDataStore::ReadCruiseList(const std::string& channelId,
                                const std::function<int(XMLCruiseConfigParser*)>& fn) {
     std::lock_guard<std::mutex> lock(m_cruiseListLock);
@@ -46,6 +83,10 @@ bool CDataStore::PutLoadedCruiseList(const std::string& channelId, int32_t ticke
     if (it != m_cruiseLists.end() && it->second.changed > ticket) {
         return false;  // created, edited or loaded after this load was asked for
     }
+    if (it != m_cruiseLists.end() && it->second.list && list &&
+        ContentOf(*it->second.list) == ContentOf(*list)) {
+        return true;  // the server holds what the channel holds: nothing changes
+    }
     InstallCruiseList(channelId, m_cruiseLists[channelId], std::move(list));
     return true;
 }
@@ -55,6 +96,22 @@ int CDataStore::SetCruiseList(const std::string& channelId,
     std::lock_guard<std::mutex> lock(m_cruiseListLock);
     InstallCruiseList(channelId, m_cruiseLists[channelId], std::move(list));
     return 0;
+}
+
+int32_t CDataStore::CruiseListVersion(const std::string& channelId) {
+    std::lock_guard<std::mutex> lock(m_cruiseListLock);
+    auto it = m_cruiseLists.find(channelId);
+    return it == m_cruiseLists.end() ? -1 : it->second.changed;
+}
+
+bool CDataStore::PrintCruiseList(const std::string& channelId, std::string* text) {
+    std::lock_guard<std::mutex> lock(m_cruiseListLock);
+    auto it = m_cruiseLists.find(channelId);
+    if (it == m_cruiseLists.end() || !it->second.list) {
+        return false;
+    }
+    *text = PrintOf(*it->second.list);
+    return !text->empty();
 }
 
 void CDataStore::InstallCruiseList(const std::string& channelId, CruiseListEntry& slot,

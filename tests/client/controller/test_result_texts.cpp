@@ -173,6 +173,9 @@ TEST(ResultTexts, TextsCarryTheCodeWhereThePlaceShowsIt) {
         {ResultTextUse::Login, -999, "Tip.UnKnow_Error"},
         {ResultTextUse::Talk, -999, "Talk.Failed with code -999"},
         {ResultTextUse::Talk, P_CLIENT_ERR_TALK_CAPTURE_FAILED, "Talk.No microphone"},
+        {ResultTextUse::CruiseEdit, -999, "PTZ.Cruise edit failed -999"},
+        {ResultTextUse::CruiseEdit, P_CLIENT_ERR_CRUISE_CHANGED, "PTZ.Cruises changed elsewhere"},
+        {ResultTextUse::CruiseEdit, P_CLIENT_ERR_SAVE_TIMEOUT, "PTZ.Cruise save unanswered"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(resulttext::text(row.use, row.code), row.text)

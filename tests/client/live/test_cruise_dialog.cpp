@@ -4,6 +4,9 @@
 // the GUI thread.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/widgets/TitleBar.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
@@ -82,10 +85,10 @@ TEST_F(CruiseDialogE2eTest, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
                   added->GetId());
     }
 
-    // The SDK takes presets up to 128: preset 129 is refused and adds no row.
-    ASSERT_TRUE(addPoint(dialog, 129, 15));
-    EXPECT_EQ(dialog.pointTable()->rowCount(), 2);
-    EXPECT_EQ(server(), QStringLiteral("1: 3/10 5/30; 4: 7/20; "));
+    // The preset box offers the presets the SDK takes for a cruise point, and no other.
+    EXPECT_EQ(dialog.presetBox()->count(), P_CLIENT_CRUISE_PRESET_MAX);
+    EXPECT_EQ(dialog.presetBox()->itemText(P_CLIENT_CRUISE_PRESET_MAX - 1),
+              client->getPresetModel()->index(P_CLIENT_CRUISE_PRESET_MAX - 1, 0).data().toString());
 
     // The first point goes by its point id; the second stays.
     clickPoint(dialog, 0);
@@ -104,6 +107,63 @@ TEST_F(CruiseDialogE2eTest, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
     EXPECT_TRUE(QtWaitUntil([&] { return server() == QStringLiteral("1: 5/30; "); }))
         << server().toStdString();
     EXPECT_EQ(shown(dialog), server());
+}
+
+// Each edit is made on the cruises the server holds then: another desk's change since they were
+// read here is shown and the edit is not sent (the operator makes it again on what is shown);
+// an edit the CMS refuses is told and the dialog, the SDK and the CMS hold the cruises as before.
+TEST_F(CruiseDialogE2eTest, AnEditIsMadeOnTheServersCruisesAndARefusalIsTold) {
+    CSimCms& cms = m_platform->Cms();
+    cms.SetCruises(kCamera,
+                   "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" "
+                   "code=\"3\" stay=\"10\"/></Cruise></CruiseConfig>");
+    CClient* client = loggedIn();
+    const auto window = reinterpret_cast<HWND>(quintptr{0x5103});
+    CPlayWndManager::instance()->getWndInfo(window)->channelId = QStringLiteral("car-1-1");
+    client->getCruiseConfig()->Parse(cms.Cruises(kCamera).c_str());
+    CCruiseCfgDlg dialog(client, window);
+    dialog.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&dialog));
+    clickCruise(dialog, 0);
+    ASSERT_TRUE(addPoint(dialog, 5, 30));
+    ASSERT_EQ(server(), QStringLiteral("1: 3/10 5/30; "));
+
+    // Another desk adds a point to cruise 1 and a cruise 7.
+    cms.SetCruises(kCamera,
+                   "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"3\"><PrePoint id=\"1\" "
+                   "code=\"3\" stay=\"10\"/><PrePoint id=\"2\" code=\"5\" stay=\"30\"/><PrePoint "
+                   "id=\"3\" code=\"9\" stay=\"15\"/></Cruise><Cruise id=\"7\" name=\"dock\" "
+                   "pointId=\"1\"><PrePoint id=\"1\" code=\"4\" stay=\"10\"/></Cruise>"
+                   "</CruiseConfig>");
+    const QString elsewhere = server();
+    const size_t saves = cms.Log().Count(CYQOP_cuSaveCruise);
+    m_boxes.clear();
+    clickCruise(dialog, 0);
+    ASSERT_TRUE(addPoint(dialog, 8, 10));
+    EXPECT_EQ(cms.Log().Count(CYQOP_cuSaveCruise), saves) << "nothing sent";
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, CInitLanguage::instance()->getString(
+                                   QStringLiteral("PTZ.Cruises changed elsewhere")));
+    EXPECT_EQ(dialog.currentCruiseId(), 1);
+    EXPECT_EQ(shown(dialog), elsewhere);
+    clickCruise(dialog, 0);
+    ASSERT_TRUE(addPoint(dialog, 8, 10));
+    EXPECT_EQ(server(), QStringLiteral("1: 3/10 5/30 9/15 8/10; 7: 4/10; "));
+
+    // The CMS refuses the next save.
+    const QString stored = server();
+    cms.RefuseNext(CYQOP_cuSaveCruise, 500);
+    m_boxes.clear();
+    clickCruise(dialog, 0);
+    ASSERT_TRUE(addPoint(dialog, 2, 10));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text,
+              CInitLanguage::instance()->getString(QStringLiteral("PTZ.Cruises refused")));
+    EXPECT_EQ(server(), stored);
+    EXPECT_EQ(shown(dialog), stored);
+    std::vector<char> held(8192, '\0');
+    ASSERT_GT(P_Client_GetPTZTourData("car-1-1", held.data()), 0);
+    EXPECT_EQ(describe(std::string(held.data())), stored) << "the SDK holds the server's cruises";
 }
 
 // The CMS answering the first edit's read of the camera's cruises and its save 300 ms late: the

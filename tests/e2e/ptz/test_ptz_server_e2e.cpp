@@ -293,6 +293,69 @@ TEST_F(PtzServerE2eTest, RemovingOnAnUnloadedChannelEditsTheCruisesTheCmsKeeps) 
     }
 }
 
+// Each edit reads the camera's cruises from the CMS first: when another desk changed them since
+// they were read here, the edit is not made (-411) and the library holds the CMS's cruises, so
+// that the next edit, made on what the operator then sees, keeps the other desk's work.
+TEST_F(PtzServerE2eTest, AnEditKeepsTheCruisesAnotherDeskSavedSinceTheyWereRead) {
+    m_cms->SetCruises("a1-1$1", TwoCruises());
+    ASSERT_EQ(Load(kPtzLoadCruises, "a1-1-2"), 0);
+    ASSERT_TRUE(bustest::WaitUntil([] { return Has(TourData("a1-1-2"), "name=\"gate\""); }));
+    // Another desk adds cruise 3 and a point to cruise 1.
+    const std::string elsewhere =
+        "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"3\"><PrePoint id=\"1\" "
+        "code=\"5\" stay=\"10\"/><PrePoint id=\"2\" code=\"6\" stay=\"10\"/><PrePoint id=\"3\" "
+        "code=\"11\" stay=\"15\"/></Cruise><Cruise id=\"2\" name=\"gate\" pointId=\"1\"><PrePoint "
+        "id=\"1\" code=\"7\" stay=\"20\"/></Cruise><Cruise id=\"3\" name=\"dock\" pointId=\"0\"/>"
+        "</CruiseConfig>";
+    m_cms->SetCruises("a1-1$1", elsewhere);
+    const size_t saves = m_cms->Log().Count(CYQOP_cuSaveCruise);
+    EXPECT_EQ(P_Client_PTZControl("a1-1-2", 19, 1, 9, 30, false), P_CLIENT_ERR_CRUISE_CHANGED);
+    EXPECT_EQ(m_cms->Log().Count(CYQOP_cuSaveCruise), saves) << "nothing sent";
+    EXPECT_EQ(m_cms->Cruises("a1-1$1"), elsewhere);
+    EXPECT_TRUE(Has(TourData("a1-1-2"), "name=\"dock\"")) << TourData("a1-1-2");
+    EXPECT_TRUE(Has(TourData("a1-1-2"), "code=\"11\"")) << TourData("a1-1-2");
+
+    ASSERT_EQ(P_Client_PTZControl("a1-1-2", 19, 1, 9, 30, false), 0);
+    const std::string saved = m_cms->Cruises("a1-1$1");
+    EXPECT_TRUE(Has(saved, "name=\"dock\"")) << saved;
+    EXPECT_TRUE(Has(saved, "code=\"11\"")) << saved;
+    EXPECT_TRUE(Has(saved, "code=\"9\" stay=\"30\"")) << saved;
+}
+
+// An edit the library refuses (a preset above the highest it takes) or the CMS refuses (status
+// 500 to the save) is told with its code and leaves the library's cruises as the CMS holds
+// them: the refused point does not reach the CMS with the next edit.
+TEST_F(PtzServerE2eTest, ARefusedCruiseEditLeavesTheCruisesAsTheCmsHoldsThem) {
+    struct Row {
+        const char* name;
+        int preset;
+        int refuseSaveStatus;  // 0: the save is answered
+        int result;
+    } rows[] = {
+        {"a preset the library does not take", P_CLIENT_CRUISE_PRESET_MAX + 1, 0,
+         P_CLIENT_ERR_PTZ_ARGUMENT},
+        {"the CMS refuses the save", 12, 500, P_CLIENT_ERR_CRUISE_REFUSED},
+    };
+    m_cms->SetCruises("a1-1$1", TwoCruises());
+    ASSERT_EQ(Load(kPtzLoadCruises, "a1-1-2"), 0);
+    ASSERT_TRUE(bustest::WaitUntil([] { return Has(TourData("a1-1-2"), "name=\"gate\""); }));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.refuseSaveStatus) {
+            m_cms->RefuseNext(CYQOP_cuSaveCruise, row.refuseSaveStatus);
+        }
+        EXPECT_EQ(P_Client_PTZControl("a1-1-2", 19, 2, row.preset, 30, false), row.result);
+        EXPECT_EQ(m_cms->Cruises("a1-1$1"), TwoCruises());
+        const std::string held = TourData("a1-1-2");
+        EXPECT_FALSE(Has(held, "code=\"" + std::to_string(row.preset) + "\"")) << held;
+        EXPECT_TRUE(Has(held, "name=\"gate\"")) << held;
+    }
+    ASSERT_EQ(P_Client_PTZControl("a1-1-2", 19, 2, 8, 30, false), 0);
+    const std::string saved = m_cms->Cruises("a1-1$1");
+    EXPECT_FALSE(Has(saved, "code=\"12\"")) << saved;
+    EXPECT_TRUE(Has(saved, "code=\"8\" stay=\"30\"")) << saved;
+}
+
 // One thread loads a channel's cruises again and again (as live opens of it do) while another
 // prints the list, starts and stops a cruise of it and adds points (saved by the CMS module's
 // thread). Each load answer replaces the list; no reader may touch a freed one (sanitized runs).
