@@ -231,31 +231,41 @@ TEST_F(PtzExportsTest, CruiseEditsSaveAndMapTheAnswer) {
     EXPECT_STREQ(save.textA, "cam-1");
     EXPECT_EQ(save.w[0], 0);
 
+    // A refused save leaves the list as it was read: the refused point is not sent with the
+    // next edit.
     AnswerSaves(kBusNotHandled);
     EXPECT_EQ(P_Client_PTZControl("cam-1", 19, 3, 8, 10, false), -409);
-    EXPECT_EQ(cruise->GetPointCount(), 2);  // kept locally even when the server refused
-    m_ptz->SetOnRequest(nullptr);           // saves go unanswered
+    ASSERT_NE(Cruise("cam-1", 3), nullptr);
+    EXPECT_EQ(Cruise("cam-1", 3)->GetPointCount(), 1);
+    // Saves go unanswered, loads are answered.
+    m_ptz->SetOnRequest([](ScriptedProcessor& self, const LogicMsg& msg) {
+        if (msg.body.code == kCodeLoadCruises) {
+            self.Answer(msg, kBusOk, 0);
+        }
+        return 0;
+    });
     Timeouts().cruiseSaveMs = 20;
     EXPECT_EQ(P_Client_PTZControl("cam-1", 20, 3, 1, 0, false), -408);
-    EXPECT_EQ(cruise->GetPointCount(), 1);
+    EXPECT_EQ(Cruise("cam-1", 3)->GetPointCount(), 1) << "as read: the save's outcome is unknown";
     // The call gave up waiting; its save may reach the module only now.
     ASSERT_TRUE(WaitReceived(kCodeSaveCruises, 3u));
-    // Nothing to remove: no save is sent.
+    // Nothing to remove: no save is sent, but the list is read from the server first.
     const size_t saves = Received(kCodeSaveCruises).size();
     const size_t loads = Received(kCodeLoadCruises).size();
     EXPECT_EQ(P_Client_PTZControl("cam-1", 20, 9, 1, 0, false), 0);
-    EXPECT_EQ(Received(kCodeLoadCruises).size(), loads) << "the held list is edited";
+    EXPECT_EQ(Received(kCodeLoadCruises).size(), loads + 1) << "every edit reads the list first";
     // A channel without a list loads it before a removal; unanswered, nothing is removed.
+    m_ptz->SetOnRequest(nullptr);
     Timeouts().cruiseLoadMs = 20;
     EXPECT_EQ(P_Client_PTZControl("cam-2", 21, 9, 0, 0, false), -405);
     EXPECT_EQ(P_Client_PTZControl("cam-2", 20, 9, 1, 0, false), -405);
-    EXPECT_TRUE(WaitReceived(kCodeLoadCruises, loads + 2));  // unanswered loads may come late
-    EXPECT_EQ(Received(kCodeLoadCruises).size(), loads + 2);
+    EXPECT_TRUE(WaitReceived(kCodeLoadCruises, loads + 3));  // unanswered loads may come late
+    EXPECT_EQ(Received(kCodeLoadCruises).size(), loads + 3);
     EXPECT_EQ(Received(kCodeSaveCruises).size(), saves);
 }
 
-// An edit of a channel whose cruises never loaded loads them first, so that the save keeps
-// the cruises the server has; without a list the edit is refused and nothing is saved.
+// Every edit loads the channel's cruises first (also when the store holds a list), so that the
+// save keeps the cruises the server has; without a list the edit is refused and nothing is saved.
 TEST_F(PtzExportsTest, AddingAPointLoadsTheChannelsCruisesFirst) {
     enum LoadAnswer { kAnswerOk, kAnswerRefused, kNoAnswer, kListHeld };
     struct Case {
@@ -267,7 +277,7 @@ TEST_F(PtzExportsTest, AddingAPointLoadsTheChannelsCruisesFirst) {
         {kAnswerOk, 0, 1, 1},
         {kAnswerRefused, -405, 1, 0},
         {kNoAnswer, -405, 1, 0},
-        {kListHeld, 0, 0, 1},
+        {kListHeld, 0, 1, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
