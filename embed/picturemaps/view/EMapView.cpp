@@ -124,6 +124,7 @@ void CEMapView::setMapData(TiXmlElement* maps, TiXmlElement* images) {
     clearMaps();
     m_pictureFailures.clear();
     m_mapsLeftOut = 0;
+    m_mapsBuilt = 0;
     m_maps = maps;
     m_images = images;
     if (maps == nullptr || images == nullptr) {
@@ -195,10 +196,13 @@ int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurre
     if (picture == nullptr) {
         return -1;
     }
-    if (m_scenes.size() >= kMaxMaps && !m_scenes.contains(id)) {
+    // Every map element counts, also one whose id came before: a scene replaced by a later one
+    // of its id was built all the same, and so was its download.
+    if (m_mapsBuilt >= kMaxMaps) {
         ++m_mapsLeftOut;
         return -1;
     }
+    ++m_mapsBuilt;
     auto* scene = new CMapScene(this, m_editable, m_queue);
     scene->setId(id);
     scene->setBuildNumber(++m_scenesBuilt);

@@ -52,7 +52,8 @@ public:
     static constexpr int kInitialZoom = 50;
     static constexpr double kZoomBase = 1.125;
     static constexpr int kMoveStep = 50;
-    // The most maps a document has built (nested ones too), in document order.
+    // The most map elements of a document built (nested ones and repeated ids too), in document
+    // order.
     static constexpr int kMaxMaps = 1000;
 
     CEMapView(bool editable, QWidget* parent = nullptr);
@@ -195,6 +196,7 @@ private:
     };
     QMap<int, PictureFailure> m_pictureFailures;  // by the scenes' build numbers; reported once
     int m_mapsLeftOut = 0;                        // past kMaxMaps in the last build; reported once
+    int m_mapsBuilt = 0;                          // map elements built since the last setMapData
     std::shared_ptr<CPictureQueue> m_queue;       // downloads and decodes of every scene
     CPictureDecoder* m_decoder = nullptr;
     CMapPictureStore m_pictures;

@@ -128,6 +128,23 @@ TEST_F(MapViewTest, ADuplicateMapIdKeepsTheSecondAndDeletesTheFirst) {
     EXPECT_EQ(m_view->findChildren<CMapScene*>().size(), 2);
 }
 
+// Map elements that repeat an id count towards the bound on maps as any other: each was built
+// and replaced the one before, so the ones past the bound are left out and told.
+TEST_F(MapViewTest, MapsRepeatingAnIdCountTowardsTheBoundOnMaps) {
+    std::string maps = "<Maps>";
+    for (int n = 0; n < CEMapView::kMaxMaps; ++n) {
+        maps += "<Map id=\"m1\"/>";
+    }
+    maps += "<Map id=\"m1\"><Device id=\"" + kCarId + "\" pos=\"1:1\"/></Map></Maps>";
+    load(document(maps));
+    EXPECT_EQ(m_view->scenes().size(), 1);
+    EXPECT_EQ(marker("m1", kCar), nullptr);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text,
+              QStringLiteral("The server sent 1001 picture maps. Only the first 1000 are shown."));
+}
+
 TEST_F(MapViewTest, ReplacedSceneIsDestroyedWhenItsIdComesAgain) {
     load(document("<Maps><Map id=\"m1\"/></Maps>"));
     TiXmlElement second("Map");
