@@ -107,32 +107,38 @@ public:
     }
 
     int onFinished(int, int) override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_file == nullptr) {
+        FILE* file = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            file = m_file;
+            m_file = nullptr;
+        }
+        if (file == nullptr) {
             return 0;
         }
-        FILE* file = m_file;
-        m_file = nullptr;
+        // The file is this thread's alone now: it is synced, read back and renamed without the
+        // lock, so that an owner giving the download up never waits for the disk.
         // On the disk before the rename: a crash after it never leaves an empty picture in place
         // of the old one.
         const bool synced = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
         const bool closed = std::fclose(file) == 0 && synced;
         // An empty body is no picture: it never replaces one, nor does a body that does not
         // read as one. A download given up keeps nothing, also when the rest of its body came
-        // before its thread woke up again.
+        // before its thread woke up again, or when it was given up while the file was synced.
         const bool whole = m_written > 0 && !m_writeFailed && closed;
         picturefile::Head head;
         head.result = kPicServerFailed;
-        if (whole && m_owner != nullptr) {
+        if (whole && wanted()) {
             head = picturefile::readHead(QFile::decodeName(m_tempPath),
                                          CPicFileDownload::kMaxPicturePixels);
         }
         const bool saved =
-            head.result == kPicDownloaded &&
+            head.result == kPicDownloaded && wanted() &&
             std::rename(m_tempPath.constData(), QFile::encodeName(m_path).constData()) == 0;
         if (!saved) {
             removeFile(m_tempPath);
         }
+        std::lock_guard<std::mutex> lock(m_lock);
         m_size = head.size;
         m_result = saved                           ? kPicDownloaded
                    : head.result != kPicDownloaded ? head.result
@@ -148,6 +154,11 @@ public:
     }
 
 private:
+    bool wanted() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_owner != nullptr;
+    }
+
     // Makes the temporary file beside the picture's name.
     int openFile() {
         QByteArray tempPath =
@@ -229,7 +240,9 @@ private:
         }
     }
 
-    std::mutex m_lock;  // guards everything below, and the emission
+    // Guards the owner, the emission and the fields below (which only this thread changes);
+    // never held across a disk sync, which the owner giving the download up would wait for.
+    std::mutex m_lock;
     CPicFileDownload* m_owner;
     const QByteArray m_url;
     const QString m_path;

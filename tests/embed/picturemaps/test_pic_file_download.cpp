@@ -18,8 +18,13 @@
 #include <QTextCodec>
 
 #include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,57 @@
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/TempFolder.h"
 #include "tools/platform-sim/pictures/SimPictureServer.h"
+
+namespace {
+
+// A disk sync that the test can hold: while held, fsync waits until it is let go (or a long
+// while has passed, so that a fault never hangs the test).
+struct HeldSync {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false;
+    int waiting = 0;  // syncs waiting now
+};
+HeldSync g_sync;
+
+// Holds every disk sync of the process while it lives.
+class SyncHold {
+public:
+    SyncHold() {
+        std::lock_guard<std::mutex> lock(g_sync.lock);
+        g_sync.holding = true;
+    }
+    ~SyncHold() { letGo(); }
+    bool waitForASync() {
+        std::unique_lock<std::mutex> lock(g_sync.lock);
+        return g_sync.changed.wait_for(lock, std::chrono::seconds(60),
+                                       [] { return g_sync.waiting > 0; });
+    }
+    bool stillHolding() {
+        std::lock_guard<std::mutex> lock(g_sync.lock);
+        return g_sync.waiting > 0;
+    }
+    void letGo() {
+        std::lock_guard<std::mutex> lock(g_sync.lock);
+        g_sync.holding = false;
+        g_sync.changed.notify_all();
+    }
+};
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    {
+        std::unique_lock<std::mutex> lock(g_sync.lock);
+        if (g_sync.holding) {
+            ++g_sync.waiting;
+            g_sync.changed.notify_all();
+            g_sync.changed.wait_for(lock, std::chrono::seconds(30), [] { return !g_sync.holding; });
+            --g_sync.waiting;
+        }
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -240,6 +296,24 @@ TEST_F(PicFileDownloadTest, DownloadGivenUpTellsNothingAndLeavesNothing) {
         EXPECT_TRUE(outcomes.all.empty());
     }
     EXPECT_EQ(mapsEntries(), QStringList());
+}
+
+// A download given up while its picture is synced to the disk: the owner's thread goes on at
+// once, the sync still going, and nothing of the download is kept.
+TEST_F(PicFileDownloadTest, GivingUpADownloadNeverWaitsForItsDiskSync) {
+    SyncHold hold;
+    auto d = downloader();
+    Outcomes outcomes(*d);
+    ASSERT_EQ(d->start(url().c_str(), "a.png"), kPicDownloaded);
+    ASSERT_TRUE(hold.waitForASync());
+    d.reset();
+    EXPECT_TRUE(hold.stillHolding());
+    hold.letGo();
+    EXPECT_TRUE(server.WaitUntil([&] { return server.Connections() == 0; }, 30000));
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return mapsEntries().isEmpty(); }))
+        << mapsEntries().join(' ').toStdString();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(outcomes.all.empty());
 }
 
 // A download given up while its thread sleeps in its poll, the rest of the body arriving before
