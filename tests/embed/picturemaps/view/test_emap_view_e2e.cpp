@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/controller/Client.h"
 #include "client/foundation/EmbeddedBuild.h"
@@ -483,7 +484,14 @@ TEST_F(EMapViewE2eTest, ADocumentFetchedAgainKeepsItsDecodedPicture) {
     m_view->switchMapScene(QStringLiteral("m1"), QPointF(10, 10));
     ASSERT_TRUE(QtWaitUntil([&] { return !m_view->mapScene("m1")->picture().isNull(); }));
     EXPECT_EQ(m_view->mapScene("m1")->picture().cacheKey(), decoded);
-    EXPECT_EQ(m_pictures.Requests().size(), 4u);
+    // Downloaded again, not decoded again. (The other map's first download may have been given
+    // up before it asked, so only the shown map's requests are counted.)
+    const std::vector<SimPictureRequest> requests = m_pictures.Requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [&](const SimPictureRequest& r) {
+                                return r.url == m_pictures.Url("/maps/hall.png");
+                            }),
+              2);
 }
 
 }  // namespace
