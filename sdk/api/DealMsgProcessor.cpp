@@ -34,6 +34,7 @@ bool DealMsgProcessor::Stop() {
 }
 
 int DealMsgProcessor::Run() {
+    CDeviceDataHandler::Instance().AskStatusAgain();
     LogicMsgBody body;
     {
         std::unique_lock<std::mutex> lock(m_lock);

@@ -76,17 +76,59 @@ void CDeviceDataHandler::RestartAfterLogin() {
     QueryDeviceStatus();
 }
 
+namespace {
+
+int64_t StatusClockMs() {
+    const SharedClock::Fn clock = Timings().timerMs.get();
+    return clock ? clock() : GetTickCountMs();
+}
+
+}  // namespace
+
 void CDeviceDataHandler::QueryDeviceStatus() {
     std::shared_ptr<CLogicMdl> core = Core();
     if (!core) {
         return;
     }
+    // A new round: the devices of the organisation now, each back-off from its start.
+    m_statusRetry.Clear();
     for (const std::string& id : core->Store().DeviceIds()) {
-        LogicMsgBody body;
-        body.code = kCmsDeviceStatus;
-        CmsDeviceView(body).SetStatusQuery(kCmsStatusOfDevice, id.c_str());
-        PostUnwaited(body);
+        m_statusRetry.Asked(id, StatusClockMs(), true);
+        PostStatusQuery(id);
     }
+}
+
+void CDeviceDataHandler::PostStatusQuery(const std::string& deviceId) {
+    LogicMsgBody body;
+    body.code = kCmsDeviceStatus;
+    CmsDeviceView(body).SetStatusQuery(kCmsStatusOfDevice, deviceId.c_str());
+    PostUnwaited(body);
+}
+
+void CDeviceDataHandler::StatusQueryAnswered(const std::string& deviceId, bool readable) {
+    if (readable) {
+        m_statusRetry.Answered(deviceId);
+    } else {
+        m_statusRetry.Refused(deviceId, StatusClockMs());
+    }
+}
+
+void CDeviceDataHandler::StatusPushed(const std::string& deviceId) {
+    m_statusRetry.Answered(deviceId);
+}
+
+void CDeviceDataHandler::AskStatusAgain() {
+    std::shared_ptr<CLogicMdl> core = Core();
+    if (!core || core->Store().loggedIn == 0) {
+        return;  // the re-login asks every device afresh
+    }
+    for (const std::string& id : m_statusRetry.TakeDue(StatusClockMs())) {
+        PostStatusQuery(id);
+    }
+}
+
+void CDeviceDataHandler::ForgetStatusQueries() {
+    m_statusRetry.Clear();
 }
 
 int CDeviceDataHandler::QueryFileServers() {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "sdk/api/StatusQueryRetry.h"
 #include "sdk/core/bus/LogicMsg.h"
 
 class CLogicMdl;
@@ -23,8 +25,18 @@ public:
     // Starts the CMS timers (1622) and asks for every device's status.
     void RestartAfterLogin();
     // Asks the CMS for every device's online status (1610, no wait; the answers become status
-    // messages 2).
+    // messages 2). A device keeps the state the store holds until an answer replaces it.
     void QueryDeviceStatus();
+    // What became of a device's status query (a readable answer or a refusal), and a state the
+    // DMS pushed: a refused or unanswered query is asked again after a back-off (see
+    // CStatusQueryRetry). Any thread.
+    void StatusQueryAnswered(const std::string& deviceId, bool readable);
+    void StatusPushed(const std::string& deviceId);
+    // Asks again, while logged in, the devices whose back-off has passed. Called on every pass
+    // of the DealMsgProcessor thread.
+    void AskStatusAgain();
+    // The library stops: no query is owed any more.
+    void ForgetStatusQueries();
     // Asks for the file-server addresses (1626, no wait); 1.
     int QueryFileServers();
     // Notification 8 from the CMS: reload the organisation, end the session or pass it on.
@@ -57,4 +69,7 @@ private:
     // A reload ended: when it loaded, the steps after it and "devices changed"; else "reload
     // failed".
     void FinishReload(bool loaded);
+    void PostStatusQuery(const std::string& deviceId);
+
+    CStatusQueryRetry m_statusRetry;
 };

@@ -11,6 +11,7 @@
 #include "sdk/api/ApiSink.h"
 #include "sdk/api/AppPTZProcessor.h"
 #include "sdk/api/DealMsgProcessor.h"
+#include "sdk/api/DeviceDataHandler.h"
 #include "sdk/api/GetEMapXmlThread.h"
 #include "sdk/api/MediaLayer.h"
 #include "sdk/api/PlaybackHandler.h"
@@ -62,6 +63,7 @@ int P_Client_ClearUp(void) {
     std::lock_guard<std::mutex> lock(g_lifecycleLock);
     SetLibraryInitialised(false);
     DealMsgProcessor::Instance().Stop();
+    CDeviceDataHandler::Instance().ForgetStatusQueries();
     CSDKContext& context = CSDKContext::Instance();
     CGetEMapXmlThread::Instance().Stop();
     CAppPTZProcessor::Instance().Stop();

@@ -59,6 +59,7 @@ void OnSessionNotice(const LogicMsgBody& notice) {
             }
             break;
         case kNoticeDeviceStatus:  // a device's or decoder's online status
+            CDeviceDataHandler::Instance().StatusPushed(DevicePushView(notice).DeviceId());
             SendStatus(P_CLIENT_STATUS_DEVICE, DevicePushView(notice).Status() == 1 ? 1 : 0,
                        DevicePushView(notice).DeviceId());
             break;
@@ -79,9 +80,16 @@ void OnLateAnswer(const LogicMsgBody& answer) {
 }
 
 // A status query the CMS refused (an HTTP failure puts its status where the state would be)
-// tells nothing of the device: its state stays as the store holds it, and no change is told.
+// tells nothing of the device: its state stays as the store holds it, no change is told, and
+// the device is asked again after a back-off.
 void OnUnwaitedAnswer(const LogicMsgBody& request, const LogicMsgBody& answer) {
-    if (answer.code == kCmsDeviceStatus && answer.result == kBusOk) {
+    if (answer.code != kCmsDeviceStatus ||
+        CmsDeviceView(request).StatusKind() != kCmsStatusOfDevice) {
+        return;
+    }
+    const bool readable = answer.result == kBusOk;
+    CDeviceDataHandler::Instance().StatusQueryAnswered(CmsDeviceView(request).Id(), readable);
+    if (readable) {
         SendStatus(P_CLIENT_STATUS_DEVICE, AnswerView(answer).StatusWord() == 1 ? 1 : 0,
                    CmsDeviceView(request).Id());
     }

@@ -129,6 +129,8 @@ inline void ShortenIntervals() {
     t.minHeartbeatMs = 100;
     t.reloadStepMs = 5000;
     t.sessionEndPauseMs = 0;
+    t.statusRetryFirstMs = 20;
+    t.statusRetryMaxMs = 200;
     t.wallSeconds = [] { return FakeWallSeconds().load(); };
     Timeouts().loginOverallMs = 8000;
 }

@@ -23,6 +23,11 @@ struct SessionTimings {
     SharedInt sessionEndPauseMs =
         2000;                        // pause before the modules stop when the server ends a session
     SharedInt clearUpWaitMs = 1000;  // each wait of the clear-up: stopped streams, the log-out
+    // A device status query refused is asked again after statusRetryFirstMs, doubling with each
+    // refusal up to statusRetryMaxMs; one left unanswered statusAnswerMs counts as refused.
+    SharedInt statusRetryFirstMs = 2000;
+    SharedInt statusRetryMaxMs = 60000;
+    SharedInt statusAnswerMs = 10000;
     // Calendar seconds (login time and the heartbeat's session age); time(nullptr) by default.
     SharedClock wallSeconds;
     // The millisecond clock of the server connections' timers; the steady clock by default.

@@ -84,7 +84,9 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
         m_port = asked.Port();
         auto* given = dynamic_cast<CLoginCredentialsBlock*>(msg.body.message);
         m_credentials = given ? std::move(given->credentials) : LoginCredentials();
-        // A new session: what the old one had running goes with it.
+        // A new session: what the old one had running goes with it, and the states it read (a
+        // re-login keeps them until its own answers replace them).
+        Store().ClearStates();
         if (m_relogin) {
             m_relogin->Stop();
         }
@@ -102,7 +104,6 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
         return kBusUnreachable;
     }
     CDataStore& store = Store();
-    store.ClearStates();
     store.ClearOrganization();
     store.ClearOrganizationPieces();
 

@@ -9,6 +9,7 @@
 
 #include "sdk/core/bus/Clock.h"
 #include "sdk/media/decode/DecodePortPool.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/platform/players/RecordingCheck.h"
@@ -118,6 +119,37 @@ TEST_F(LiveE2eTest, TwoWindowsShareOneSessionUntilTheLastStops) {
         return !stopped.empty() && stopped[0] == video;
     })) << "the CMS is told that the video ended";
     EXPECT_EQ(P_Client_StopRealPlay(second.handle, false), P_CLIENT_ERR_NOT_LIVE_WINDOW);
+}
+
+// A re-login whose status queries the CMS refuses: a refusal tells nothing of a device, so the
+// recorder keeps the state it had (online) and its live video plays; each refused query is
+// asked again, after its back-off, until an answer tells the state once more.
+TEST_F(LiveE2eTest, RefusedStatusQueriesOfAReloginKeepTheStatesAndAreAskedAgain) {
+    const auto asked = [this](const std::string& device) {
+        size_t n = 0;
+        for (const SimRecord& r : m_cms->Log().OfOperation(CYQOP_cuGetDeviceStatus)) {
+            const auto* query = r.As<CYQCUGetDeviceStatusRequest>();
+            n += query && device == query->id ? 1 : 0;
+        }
+        return n;
+    };
+    const size_t before = asked("a1-1");
+    // The re-login's round (three recorders) and the first time each is asked again.
+    m_cms->RefuseNext(CYQOP_cuGetDeviceStatus, 500, 6);
+    m_status.Clear();
+    m_cms->DropConnections();
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 1)));
+    EXPECT_EQ(P_Client_GetDeviceStatus("a1-1"), 1);
+    Window window(104);
+    const int id = OpenLive("a1-1-1", window.handle);
+    ASSERT_GT(id, P_CLIENT_LIVE_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
+    ASSERT_TRUE(window.More(3));
+    ExpectBars(window.sink.Last(), "after the re-login");
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, "a1-1")));
+    EXPECT_GE(asked("a1-1"), before + 3) << "the re-login's query and two more";
+    EXPECT_EQ(m_status.Count(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 0)), 0u);
+    EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
 }
 
 namespace {
