@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 
@@ -195,12 +196,11 @@ void CAlarmLinkVideoDlg::pushOneAlarmVideo(QString key, int type, bool replace) 
     if (!client || !client->localSettings()->alarmVideo) {
         return;  // with the alarm video switch off no linked camera opens, unseen or not
     }
-    if (replace && canOpen(client->findAlarmLinkType(key, type))) {
+    if (replace && linkUp()) {
         showLinkVideo({key, type, {}}, client->findAlarmLinkType(key, type));
         return;
     }
-    // While the link is down (or its cameras' states are not back) no camera can open: an alarm
-    // to show at once waits first in line.
+    // While the link is down no camera can open: an alarm to show at once waits first in line.
     if (replace) {
         m_waiting.prepend({key, type, {}});
     } else {
@@ -356,7 +356,6 @@ void CAlarmLinkVideoDlg::onCmsLink(int status) {
     }
     m_linkUp = up;
     if (up) {
-        m_linkBackAt = nowSeconds();
         return;
     }
     // The loss closed every alarm video: the alarms on screen wait again, first in line, each
@@ -369,9 +368,11 @@ void CAlarmLinkVideoDlg::onCmsLink(int status) {
             continue;
         }
         const WaitingAlarm alarm{it->key, it->type, {}};
-        int at = back.indexOf(alarm);
-        if (at < 0) {
-            at = back.size();
+        const auto same = std::find_if(back.begin(), back.end(), [&](const WaitingAlarm& kept) {
+            return kept.sameAlarm(alarm);
+        });
+        const int at = same == back.end() ? back.size() : int(std::distance(back.begin(), same));
+        if (same == back.end()) {
             back << alarm;
         }
         back[at].stays.insert(it.key(), left);
@@ -388,23 +389,11 @@ void CAlarmLinkVideoDlg::onCmsLink(int status) {
     }
 }
 
-// The link to the CMS is up and each camera's device has told its state since the link came
-// back (until then the SDK refuses its video as offline, and the window would stay taken by a
-// session that never shows a picture), or the wait for the states has run its bound.
-bool CAlarmLinkVideoDlg::canOpen(AlarmLinkType* rule) const {
+// The link to the CMS is up: the cameras can open. (Over a re-login the SDK keeps each device's
+// last known state until an answer replaces it, so no state needs waiting for.)
+bool CAlarmLinkVideoDlg::linkUp() const {
     CClient* client = CClient::existing();
-    if (!client || client->cmsLink() != CClient::CmsLink::Up) {
-        return false;
-    }
-    if (!rule || nowSeconds() - m_linkBackAt >= m_statesWaitSeconds) {
-        return true;
-    }
-    for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
-        if (!client->deviceStatusKnown(deviceOf(client, cameraOf(policy)))) {
-            return false;
-        }
-    }
-    return true;
+    return client && client->cmsLink() == CClient::CmsLink::Up;
 }
 
 void CAlarmLinkVideoDlg::forgetEndedWindows() {
@@ -483,27 +472,18 @@ void CAlarmLinkVideoDlg::hideEvent(QHideEvent* event) {
     }
 }
 
-// Repeats of one alarm right behind the one taken collapse into one showing.
+// Repeats of one alarm right behind the one taken collapse into one showing; the rest of a
+// showing the link's loss interrupted takes none with it.
 void CAlarmLinkVideoDlg::takeNextAlarm() {
     CClient* client = CClient::existing();
-    if (m_waiting.isEmpty() || !client || client->cmsLink() != CClient::CmsLink::Up) {
+    if (m_waiting.isEmpty() || !client || !linkUp()) {
         return;
     }
-    int at = 0;
-    AlarmLinkType* rule = nullptr;
-    for (; at < m_waiting.size(); ++at) {
-        rule = client->findAlarmLinkType(m_waiting.at(at).key, m_waiting.at(at).type);
-        if (canOpen(rule)) {
-            break;
-        }
+    const WaitingAlarm next = m_waiting.takeFirst();
+    while (!m_waiting.isEmpty() && next.takesRepeat(m_waiting.first())) {
+        m_waiting.removeFirst();
     }
-    if (at == m_waiting.size()) {
-        return;  // every waiting alarm waits for its cameras' states
-    }
-    const WaitingAlarm next = m_waiting.takeAt(at);
-    while (at < m_waiting.size() && m_waiting.at(at) == next) {
-        m_waiting.removeAt(at);
-    }
+    AlarmLinkType* rule = client->findAlarmLinkType(next.key, next.type);
     if (!rule) {
         return;  // used up; the fields keep their text
     }

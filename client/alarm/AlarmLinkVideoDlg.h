@@ -40,8 +40,14 @@ public:
         QString key;
         int type = 0;
         QMap<int, int> stays;
-        bool operator==(const WaitingAlarm& other) const {
+        bool sameAlarm(const WaitingAlarm& other) const {
             return key == other.key && type == other.type;
+        }
+        // `later`, waiting right behind this one, shows nothing this one would not: both are
+        // whole showings of one alarm. The rest of an interrupted showing takes no repeat with
+        // it: a repeat shows every window for its whole stay.
+        bool takesRepeat(const WaitingAlarm& later) const {
+            return sameAlarm(later) && stays.isEmpty() && later.stays.isEmpty();
         }
     };
 
@@ -55,9 +61,6 @@ public:
     // default); tests shorten and inject them.
     void setStayInterval(int ms);
     void setClock(StayClock clock) { m_clock = std::move(clock); }
-    // How long after the link's return an alarm waits at most for its cameras' device states
-    // (5 s); after that it opens whatever it knows (a refused status query never answers).
-    void setStatesWait(int seconds) { m_statesWaitSeconds = seconds; }
 
     CVideoWnd* wall() const { return m_wall; }
     const QList<WaitingAlarm>& waitingAlarms() const { return m_waiting; }
@@ -105,13 +108,11 @@ private:
     // the policy is skipped. The window's record is looked up again after the opening.
     bool openPolicy(const AlarmLinkPolicy& policy, int stream, int stay);
     // The link to the CMS changed (CClient::cmsServerStatus): a loss puts the alarms on screen
-    // back at the head of the waiting list with the stays they had left; a return starts the
-    // bounded wait for the device states.
+    // back at the head of the waiting list with the stays they had left.
     void onCmsLink(int status);
-    // The rule's cameras can open now (see canOpen in the source).
-    bool canOpen(AlarmLinkType* rule) const;
-    // Takes the first waiting alarm that can open (or has no rule); one that cannot yet keeps
-    // its place without holding back those behind it.
+    // Cameras can open now (see the source).
+    bool linkUp() const;
+    // Takes the first waiting alarm with the repeats right behind it.
     void takeNextAlarm();
     // The windows whose shown alarm no longer plays in them are forgotten (closed, replaced).
     void forgetEndedWindows();
@@ -147,6 +148,4 @@ private:
     };
     QMap<int, ShownWindow> m_shown;
     bool m_linkUp = true;
-    qint64 m_linkBackAt = 0;  // on the stay clock; 0 before any return
-    int m_statesWaitSeconds = 5;
 };

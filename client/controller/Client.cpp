@@ -202,12 +202,6 @@ CClient::CmsLink CClient::cmsLink() const {
     return m_private ? m_private->cmsLink() : CmsLink::Up;
 }
 
-// A device the organisation does not hold is asked about by nobody: its state never comes, and
-// none of its cameras can open either way.
-bool CClient::deviceStatusKnown(const QString& deviceId) const {
-    return !m_private || !::findDevice(deviceId) || m_private->deviceStatusKnown(deviceId);
-}
-
 // The controller's parts and the device model's trees. The parts that are QObjects are the
 // controller's children; the rest go with it.
 struct CClient::Parts {

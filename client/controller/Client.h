@@ -58,8 +58,6 @@ public:
     QString getVersion() const;
     enum class CmsLink { Up, Lost, ReloginRefused };  // as the last status messages left it
     CmsLink cmsLink() const;
-    // False while a held device's online state is not known again since the link was lost.
-    bool deviceStatusKnown(const QString& deviceId) const;
 
     // P_Client_LoginServer on a worker (CServerCalls), one at a time; login() blocks: tests only.
     bool startLogin(const QString& server, const QString& port, const QString& user,

@@ -179,7 +179,7 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             emit grantResult(m.param, tr8(m.text), m.value);
             break;
         case P_CLIENT_STATUS_DEVICE:
-            onDeviceStatusMessage(tr8(m.text), m.param);
+            announceDeviceStatus(tr8(m.text), m.param);
             break;
         case P_CLIENT_STATUS_VIDEO_EXCEPTION:
             emit videoException(m.param, tr8(m.handleText));
@@ -246,13 +246,6 @@ void CClientPrivate::dispatchPictureStatus(const StatusMessage& m) {
     }
 }
 
-void CClientPrivate::onDeviceStatusMessage(const QString& deviceId, int state) {
-    if (m_statusesLost) {
-        m_statusesHeard.insert(deviceId);
-    }
-    announceDeviceStatus(deviceId, state);
-}
-
 void CClientPrivate::announceDeviceStatus(const QString& deviceId, int state) {
     emit deviceStatusChanged(deviceId, state);
 }
@@ -315,11 +308,6 @@ bool liveWallToKeep() {
 // none.
 void CClientPrivate::onCmsServerStatus(int status) {
     QString text;
-    if (status == 0) {
-        // Every re-login empties the SDK's status table: what was heard before it is gone.
-        m_statusesLost = true;
-        m_statusesHeard.clear();
-    }
     if (status != 0) {
         if (m_cmsLink != CClient::CmsLink::Up) {
             m_cmsLink = CClient::CmsLink::Up;

@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -39,10 +38,6 @@ public:
     // The status dispatch (GUI thread).
     void dispatchStatus(const StatusMessage& message);
     CClient::CmsLink cmsLink() const { return m_cmsLink; }
-    // See CClient::deviceStatusKnown.
-    bool deviceStatusKnown(const QString& deviceId) const {
-        return !m_statusesLost || m_statusesHeard.contains(deviceId);
-    }
     // A device's online state as a status notice gives it (1 online, 0 offline): the device
     // model, the system log, the offline mail and CClient::deviceStatusChanged. A rebuild sends
     // the changes it finds this way too.
@@ -102,8 +97,6 @@ public slots:
 private:
     // What the alarm manager reads of this controller (ClientAlarms.cpp).
     AlarmManagerContext alarmManagerContext() const;
-    // A device's status message: its state is known again (see deviceStatusKnown), and announced.
-    void onDeviceStatusMessage(const QString& deviceId, int state);
     // A live session's status (message 1): opened, closed, in progress or failed.
     void dispatchLiveStatus(const StatusMessage& message);
     // A snapshot's or the picture-map document's status (message 13).
@@ -121,10 +114,6 @@ private:
     CClient::CmsLink m_cmsLink = CClient::CmsLink::Up;
     // The loss of the link saved the layout; the return reopens it.
     bool m_layoutSavedAtLoss = false;
-    // Since the link was lost, the devices whose status message came (a rebuild's findings,
-    // read from the emptied table, do not count).
-    bool m_statusesLost = false;
-    QSet<QString> m_statusesHeard;
     CErrorMessager* m_messager;
     CAlarmManager* m_alarmManager;
 };

@@ -261,10 +261,44 @@ TEST_F(AlarmVideoTest, WaitingAlarmsPlayAfterTheLinkIsBack) {
     EXPECT_TRUE(waiting().isEmpty());
 }
 
+// The link drops while ipc-1's alarm shows in three of its windows (car-1-1's took window 0 over)
+// with a repeat of it waiting: the rest of the interrupted showing comes back in those three
+// windows for the stay they had left, and the repeat behind it is not folded into it: it
+// follows with every window of the rule for its whole stay.
+TEST_F(AlarmVideoTest, ARepeatBehindAnInterruptedAlarmShowsEveryWindow) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    const QStringList all{"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"};
+    pushed("ipc-1", kMotion, true);
+    ASSERT_TRUE(waitAlarmPlaying(all));
+    m_clockTime = m_clockTime.addSecs(5);
+    pushed("car-1-1", kMotion, true);  // van-1-1 in window 0, which keeps it
+    pushed("ipc-1", kMotion);
+    m_clockTime = m_clockTime.addSecs(1);
+    loseServerLink();
+    EXPECT_EQ(waiting(), (QStringList{"car-1-1/3", "ipc-1/3", "ipc-1/3"}));
+    restoreServerLink();
+    dlg->setStayInterval(kTickMs);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "", "", ""}));
+    EXPECT_EQ(alarmRecord(0)->alarmStay, 9);
+    m_clockTime = m_clockTime.addSecs(10);
+    ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2", "car-1-2", "ipc-1-1"}));
+    EXPECT_EQ(alarmRecord(1)->alarmStay, 4);
+    EXPECT_EQ(waiting(), QStringList{"ipc-1/3"});
+    m_clockTime = m_clockTime.addSecs(5);
+    ASSERT_TRUE(waitAlarmPlaying(all));
+    for (int window = 0; window < 4; ++window) {
+        EXPECT_EQ(alarmRecord(window)->alarmStay, 10) << window;
+        EXPECT_EQ(alarmRecord(window)->alarmStart, m_clockTime.toSecsSinceEpoch()) << window;
+    }
+    EXPECT_TRUE(waiting().isEmpty());
+    for (int window = 0; window < 4; ++window) {
+        ASSERT_TRUE(waitBars(window)) << window;
+    }
+}
+
 // A policy naming a camera of a vehicle the organisation no longer holds: after a lost link its
-// state never comes (nobody is asked about it), and it counts as known: its alarm is taken, and
-// as its camera opens nothing, its window holds no stay: the one behind it plays at once, the
-// clock standing still.
+// alarm is taken, and as its camera opens nothing, its window holds no stay: the one behind it
+// plays at once, the clock standing still.
 TEST_F(AlarmVideoTest, ACameraOutsideTheOrganisationHoldsNoAlarmBack) {
     CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
     loseServerLink();
@@ -278,37 +312,10 @@ TEST_F(AlarmVideoTest, ACameraOutsideTheOrganisationHoldsNoAlarmBack) {
     ASSERT_TRUE(waitBars(1));
 }
 
-// The re-login's status queries refused: no camera's state is known again. An alarm whose
-// cameras wait for theirs holds back none behind it whose states are known (van-1 told its own);
-// and it waits a bounded time only, then opens what it can.
-TEST_F(AlarmVideoTest, AnAlarmWaitingForStatesHoldsNoneBackAndWaitsABoundedTime) {
-    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
-    pushed("ipc-1", kMotion);    // van-1-1, van-1-2, car-1-2, ipc-1
-    pushed("car-1-2", kMotion);  // van-1-2
-    const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
-    loseServerLink();
-    m_platform->Cms().RefuseNext(CYQOP_cuGetDeviceStatus, 500, 4);
-    restoreServerLink();
-    // The DMS is reached again after the re-login; then van-1 tells its state.
-    ASSERT_TRUE(QtWaitUntil(
-        [&] { return m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects; }));
-    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("van-1", 1), 1);
-    ASSERT_TRUE(QtWaitUntil([&] { return m_client->deviceStatusKnown("van-1"); }));
-    ASSERT_FALSE(m_client->deviceStatusKnown("car-1"));
-    dlg->setStayInterval(kTickMs);
-    ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
-    EXPECT_EQ(waiting(), QStringList{"ipc-1/3"});
-    ASSERT_TRUE(waitBars(1));
-    // The stay ends past the wait's bound: the states still unknown, the alarm opens.
-    m_clockTime = m_clockTime.addSecs(11);
-    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"}));
-    EXPECT_TRUE(waiting().isEmpty());
-}
-
-// The re-login's status queries refused: a waiting alarm waits for its cameras' states five
-// seconds on the pop-up's clock from the link's return, and no longer: four seconds after it
-// nothing has opened through the ticks, at five the rule's cameras open.
-TEST_F(AlarmVideoTest, TheWaitForStatesEndsFiveSecondsAfterTheLinkIsBack) {
+// The re-login's status queries refused: a refusal tells nothing of a device, and each keeps the
+// state it had. An alarm that waited over the lost link opens every camera of its rule as soon
+// as the link is back, the clock standing still, and each shows its pictures.
+TEST_F(AlarmVideoTest, AnAlarmWaitingOverARefusedStatusReloginOpensAtOnce) {
     CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
     loseServerLink();
     pushed("ipc-1", kMotion);  // van-1-1, van-1-2, car-1-2, ipc-1
@@ -317,16 +324,15 @@ TEST_F(AlarmVideoTest, TheWaitForStatesEndsFiveSecondsAfterTheLinkIsBack) {
     restoreServerLink();
     ASSERT_TRUE(QtWaitUntil(
         [&] { return m_platform->Cms().Log().Count(CYQOP_cuGetDeviceStatus) >= queries + 4; }));
-    m_clockTime = m_clockTime.addSecs(4);
+    for (const char* device : {"car-1", "ipc-1", "van-1"}) {
+        EXPECT_EQ(m_client->getDeviceStatus(QString::fromLatin1(device)), 1) << device;
+    }
     dlg->setStayInterval(kTickMs);
-    TickCounter counter(dlg);
-    ASSERT_TRUE(QtWaitUntil([&] { return counter.ticks() >= 3; }));
-    EXPECT_FALSE(m_client->deviceStatusKnown("car-1"));
-    EXPECT_EQ(waiting(), QStringList{"ipc-1/3"});
-    EXPECT_EQ(alarmPlaying(4), (QStringList{"", "", "", ""}));
-    m_clockTime = m_clockTime.addSecs(1);
     ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"}));
     EXPECT_TRUE(waiting().isEmpty());
+    for (int window = 0; window < 4; ++window) {
+        ASSERT_TRUE(waitBars(window)) << window;
+    }
 }
 
 // An alarm to show at once that comes while the link is down waits first in line for its return.

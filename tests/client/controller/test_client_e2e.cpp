@@ -307,7 +307,7 @@ protected:
     }
 };
 
-// A re-login whose status answers come after the trees were rebuilt (the SDK's table emptied):
+// A re-login whose status answers come after the trees were rebuilt (the SDK keeps the states):
 // both nodes of the device listed twice keep their state through the rebuild and follow the
 // answers; neither shows offline.
 TEST_F(TwoDepartmentsE2eTest, BothNodesOfADeviceStayOnlineAfterARelogin) {
@@ -360,8 +360,8 @@ TEST_F(ClientE2eTest, AlarmPushReachesAlarmEmited) {
 // A dropped CMS link: cmsServerStatus(0); the re-login: the trees rebuilt and
 // cmsServerStatus(1), each with a system log. No channel was open at the loss: no layout is
 // saved over the one kept, and the return reopens none. No device changed meanwhile: the
-// rebuild (which reads the SDK's status table the re-login emptied) and the status answers
-// that follow it log no device and mail nothing.
+// rebuild (which reads the states the SDK kept over the re-login) and the status answers that
+// follow it log no device and mail nothing.
 TEST_F(ClientE2eTest, CmsDropAndReloginReachThePages) {
     writeApp(QStringLiteral("Config.ini"), QByteArray("[LocalSet_Info]\nOfflineEmail=true\n"));
     CClient* client = loggedIn();
