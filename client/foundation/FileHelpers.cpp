@@ -12,8 +12,11 @@
 
 namespace {
 
-// Numbered names tried beside a taken one before the move gives up.
-constexpr int kMaxNumberedNames = 10000;
+// Digits of a positive number.
+constexpr int digitsOf(int n) {
+    return n < 10 ? 1 : 1 + digitsOf(n / 10);
+}
+static_assert(kFreeNameAddedBytes == digitsOf(kMaxNumberedNames) + 2, "\"(\", the number, \")\"");
 
 // Characters that cannot stand in a file name, in the order they are replaced.
 constexpr char kUnsafe[] = {'\\', '/', ':', '*', '?', '<', '>', '!', '"'};

@@ -11,9 +11,12 @@
 void escapeFileName(const QString& name, QByteArray& out);
 
 // Moves the finished file `from` to `to`, or, when a file of that name exists, to the first free
-// "<base>(n).<suffix>" beside it (n from 1); an existing file is never replaced. The name it got,
-// or an empty text when the move failed (`from` stays then).
+// "<base>(n).<suffix>" beside it (n from 1 to kMaxNumberedNames); an existing file is never
+// replaced. The name it got, or an empty text when the move failed (`from` stays then).
 QString moveToFreeName(const QString& from, const QString& to);
+constexpr int kMaxNumberedNames = 10000;
+// The most bytes moveToFreeName adds to a name: "(10000)".
+constexpr int kFreeNameAddedBytes = 7;
 
 // Appends "<message> : hour = H, minute = M, second = S" (local time) as one line to
 // "ErrorLog.txt" in the application folder. A null message or a file that cannot be opened does

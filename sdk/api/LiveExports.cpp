@@ -14,6 +14,9 @@
 #include "sdk/include/Sendral.h"
 #include "sdk/protocol/base/FieldText.h"
 
+static_assert(kLocalPathBytes == P_CLIENT_LOCAL_PATH_BYTES + 1,
+              "a local path's field holds the longest path the interface names and its zero");
+
 namespace {
 
 CRealPlayHandler& Live() {

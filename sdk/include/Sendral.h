@@ -402,6 +402,9 @@ SENDRAL_API int P_CLIENT_CALL P_Client_GetChannelInfo(const char* channelId, Orv
 SENDRAL_API int P_CLIENT_CALL P_Client_GetDeviceStatus(const char* deviceId);
 
 /* ---- live video, talk, centre recording ---------------------------------------------------- */
+/* The longest local file path (in bytes, without the terminating zero) that snapshots, local
+ * recordings and downloads take; a longer one is refused, never cut. */
+enum { P_CLIENT_LOCAL_PATH_BYTES = 255 };
 SENDRAL_API int P_CLIENT_CALL P_Client_ConnectRealPlay(const P_Client_RealPlayParam* request);
 SENDRAL_API int P_CLIENT_CALL P_Client_StopRealPlay(HWND window, bool wait);
 SENDRAL_API int P_CLIENT_CALL P_Client_StopRealPlayByID(int realPlayId, bool wait);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <iterator>
 
 #include "client/controller/ClientLog.h"
@@ -18,6 +19,7 @@
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/playback/RecordSearch.h"
 #include "client/controller/settings/LocalSettings.h"
+#include "client/controller/windows/ChannelFileName.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
@@ -27,28 +29,18 @@
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 
-namespace downloadqueue {
+namespace {
 
-QString compactTime(const P_Client_TIME& t) {
-    return QStringLiteral("%1%2%3%4%5%6")
-        .arg(t.year)
-        .arg(t.month)
-        .arg(t.day)
-        .arg(t.hour)
-        .arg(t.minute)
-        .arg(t.second);
-}
+// A list download's file while it downloads.
+constexpr char kPartialSuffix[] = ".part";
+
+}  // namespace
+
+namespace downloadqueue {
 
 QString fileTime(const P_Client_TIME& t) {
     return QString::asprintf("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
                              t.second);
-}
-
-QString displayName(const QString& device, const QString& channel, const P_Client_TIME& begin,
-                    const P_Client_TIME& end, bool picture) {
-    return QStringLiteral("%1_%2_%3_%4.%5")
-        .arg(device, channel, compactTime(begin), compactTime(end),
-             picture ? QStringLiteral("jpg") : QStringLiteral("mpg"));
 }
 
 QString pictureTag(const QString& text) {
@@ -70,7 +62,7 @@ int progressCell(int percent) {
 
 QString partialFileOf(const QString& file) {
     const QFileInfo info(file);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".part");
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(kPartialSuffix);
 }
 
 }  // namespace downloadqueue
@@ -86,12 +78,6 @@ constexpr char kStartCall[] = "download start";
 
 QString errorTextOf(int code) {
     return CErrorMessager::instance()->errorText(code);
-}
-
-QString escaped(const QString& name) {
-    QByteArray bytes;
-    escapeFileName(name, bytes);
-    return QString::fromUtf8(bytes);
 }
 
 }  // namespace
@@ -142,34 +128,50 @@ void CDownloadQueue::downloadRecord(const QString& channelId, QPair<QDateTime, Q
     }
     auto* number = new QStandardItem(QStringLiteral("%1").arg(item->number));
     number->setData(item->number, Qt::UserRole);
-    auto* name = new QStandardItem(
-        downloadqueue::displayName(getDeviceNameOfChannel(channelId), getChannelName(channelId),
-                                   item->begin, item->end, item->picture));
-    name->setToolTip(plainToolTip(name->text()));  // the list elides a long name in its middle
     const int row = q.model.rowCount();
-    q.model.appendRow({number, name, new QStandardItem(QStringLiteral("0"))});
+    q.model.appendRow({number, new QStandardItem, new QStandardItem(QStringLiteral("0"))});
     item->rowIndex = q.model.index(row, 0);
+    // A folder too long for any name: the row names the file as a short folder would hold it.
+    const QString file = downloadFile(*item);
+    showFileName(*item, file.isEmpty() ? downloadFile(*item, false) : file);
 }
 
-QString CDownloadQueue::downloadFile(const DownloadItem& item) const {
+void CDownloadQueue::showFileName(const DownloadItem& item, const QString& file) {
+    if (!item.rowIndex.isValid()) {
+        return;
+    }
+    QStandardItem* name = m_state.model.item(item.rowIndex.row(), 1);
+    name->setText(QFileInfo(file).fileName());
+    name->setToolTip(plainToolTip(name->text()));  // the list elides a long name in its middle
+}
+
+QString CDownloadQueue::downloadFile(const DownloadItem& item, bool inFolder) const {
     if (item.forWindow) {
         return pictureRecordFile();
     }
-    const QString device = escaped(getDeviceNameOfChannel(item.channelId));
-    const QString channel = escaped(getChannelName(item.channelId));
-    const QString begin = downloadqueue::fileTime(item.begin);
-    const QString end = downloadqueue::fileTime(item.end);
+    const QString device = getDeviceNameOfChannel(item.channelId);
+    const QString channel = getChannelName(item.channelId);
+    const QString span =
+        downloadqueue::fileTime(item.begin) + QLatin1Char('_') + downloadqueue::fileTime(item.end);
+    QString folder;
+    QString tail;
     if (item.picture) {
-        return QDir(m_settings.picPath)
-            .filePath(QStringLiteral("%1_%2_%3_%4_%5.jpg")
-                          .arg(device, channel, begin, end, downloadqueue::pictureTag(item.text)));
+        folder = inFolder ? m_settings.picPath : QString();
+        tail =
+            span + QLatin1Char('_') + downloadqueue::pictureTag(item.text) + QStringLiteral(".jpg");
+    } else {
+        // A channel of no known device downloads as a program stream.
+        CDevice* owner = findDeviceOfChannel(item.channelId);
+        folder = inFolder ? m_settings.recordPath : QString();
+        tail = span + QLatin1Char('.') +
+               QLatin1String(recordingExtension(owner ? owner->getManufacturer() : 0));
     }
-    // A channel of no known device downloads as a program stream.
-    CDevice* owner = findDeviceOfChannel(item.channelId);
-    const QString extension =
-        QLatin1String(recordingExtension(owner ? owner->getManufacturer() : 0));
-    return QDir(m_settings.recordPath)
-        .filePath(QStringLiteral("%1_%2_%3_%4.%5").arg(device, channel, begin, end, extension));
+    // Room for what the file's other names add: the part file's suffix while it downloads, a
+    // number when its name is taken at the end.
+    const int partialAdded =
+        int(sizeof kPartialSuffix - 1) - int(QFileInfo(tail).suffix().size() + 1);
+    return channelfilename::path(folder, device, channel, tail,
+                                 std::max(kFreeNameAddedBytes, partialAdded));
 }
 
 void CDownloadQueue::runDownloadQueue() {
@@ -193,19 +195,21 @@ void CDownloadQueue::runDownloadQueue() {
             continue;
         }
         QString file = downloadFile(*item);
-        if (item->forWindow && !file.isEmpty()) {
+        if (file.isEmpty()) {
+            // A folder that leaves no room for the file's name under the path's bound.
+            startFailed(*item, P_CLIENT_ERR_LOCAL_FILE);
+            continue;
+        }
+        if (item->forWindow) {
             QFile::remove(file);
-        } else if (!item->forWindow) {
+        } else {
             // The SDK writes to a name of its own: a repeat or a failure never touches a file
             // an earlier download finished.
             item->file = file;
+            showFileName(*item, file);
             item->partialFile = downloadqueue::partialFileOf(file);
             file = item->partialFile;
             QDir().mkpath(QFileInfo(file).absolutePath());
-        }
-        if (file.isEmpty()) {
-            startFailed(*item, kStartFailed);
-            continue;
         }
         startInBackground(*item, file);
     }
@@ -436,6 +440,7 @@ void CDownloadQueue::keepDownloadedFile(DownloadItem& item) {
     }
     item.file = placed;
     item.partialFile.clear();
+    showFileName(item, placed);
 }
 
 void CDownloadQueue::onDownLoadChanged() {

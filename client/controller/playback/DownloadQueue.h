@@ -61,14 +61,8 @@ namespace downloadqueue {
 constexpr int kStartedCell = -2;
 constexpr int kFailedCell = -1;
 
-// A time as the table shows it: year, month, day, hour, minute, second without leading zeros
-// or separators ("201535879" for 2015-03-05 08:07:09).
-QString compactTime(const P_Client_TIME& time);
 // A time in local file names: "yyyyMMddhhmmss".
 QString fileTime(const P_Client_TIME& time);
-// "<device>_<channel>_<begin>_<end>.<mpg|jpg>" for the table.
-QString displayName(const QString& device, const QString& channel, const P_Client_TIME& begin,
-                    const P_Client_TIME& end, bool picture);
 // The tag of a picture record's text: after its first "@" up to the next "]", escaped for a
 // file name; empty for none, and for "." and "..".
 QString pictureTag(const QString& text);
@@ -169,7 +163,13 @@ private:
     void failDownload(DownloadItem& item, int code, const QString& reason);
     // A finished list item's file takes its name (a free one beside it when that is taken).
     void keepDownloadedFile(DownloadItem& item);
-    QString downloadFile(const DownloadItem& item) const;
+    // The file a list item downloads to: "<device>_<channel>_<begin>_<end>.<extension>" (a
+    // picture record's "<begin>_<end>_<tag>.jpg") in the recording (picture) folder, the names
+    // cut to fit the path's bounds (empty when the folder leaves no room); a window's picture
+    // goes to the temporary picture file. With `inFolder` false: as a folder "" would hold it.
+    QString downloadFile(const DownloadItem& item, bool inFolder = true) const;
+    // The row's name column shows the name of the file the item writes (or wrote).
+    void showFileName(const DownloadItem& item, const QString& file);
     // The running download whose file took no data for kStalledDownloadMs is stopped and
     // fails, saying so; false when none stalled.
     bool failStalledDownload();

@@ -11,10 +11,10 @@
 #include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceMaker.h"
+#include "client/controller/windows/ChannelFileName.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
-#include "client/foundation/FileHelpers.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/Trace.h"
@@ -60,20 +60,20 @@ QDateTime CWindowFiles::now() const {
 
 QString CWindowFiles::channelFilePath(const QString& folder, const QString& channelId,
                                       const QString& suffix) {
-    QByteArray device, channel;
-    escapeFileName(::getDeviceNameOfChannel(channelId), device);
-    escapeFileName(::getChannelName(channelId), channel);
+    const QString device = ::getDeviceNameOfChannel(channelId);
+    const QString channel = ::getChannelName(channelId);
     const QString second = now().toString(QStringLiteral("yyyyMMddhhmmss"));
     if (second != m_namesSecond) {
         m_namesSecond = second;
         m_namesGiven.clear();
     }
-    // Device and channel names apart, as downloads name their files.
-    const QString base = folder + QLatin1Char('/') + QString::fromUtf8(device) + QLatin1Char('_') +
-                         QString::fromUtf8(channel) + QLatin1Char('_') + second;
-    QString path = base + suffix;
-    for (int n = 2; m_namesGiven.contains(path) || QFileInfo::exists(path); ++n) {
-        path = base + QLatin1Char('_') + QString::number(n) + suffix;
+    // Device and channel names apart, as downloads name their files; a number after the time
+    // when the second has a file of that name already.
+    QString path = channelfilename::path(folder, device, channel, second + suffix);
+    for (int n = 2; !path.isEmpty() && (m_namesGiven.contains(path) || QFileInfo::exists(path));
+         ++n) {
+        path = channelfilename::path(folder, device, channel,
+                                     second + QLatin1Char('_') + QString::number(n) + suffix);
     }
     return path;
 }

@@ -60,8 +60,9 @@ bool CopyWhole(char (&field)[N], const char* text, size_t length, size_t max = N
 
 }  // namespace fieldtext
 
-// Local file paths travel in 256-byte fields. A path that does not fit whole is refused rather
-// than cut (a cut path names another file), and so is a missing or empty one.
+// Local file paths travel in 256-byte fields (P_CLIENT_LOCAL_PATH_BYTES and a zero). A path that
+// does not fit whole is refused rather than cut (a cut path names another file), and so is a
+// missing or empty one.
 constexpr size_t kLocalPathBytes = 256;
 inline bool IsUsableLocalPath(const char* path) {
     return path != nullptr && path[0] != '\0' && strnlen(path, kLocalPathBytes) < kLocalPathBytes;

@@ -17,6 +17,7 @@
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/client/controller/PlaybackFixture.h"
+#include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/ToolTipProbe.h"
 
 namespace {
@@ -56,9 +57,7 @@ TEST_F(DownloadQueueE2eTest, DownloadsRunOneAfterTheOther) {
     EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("2"));
     EXPECT_EQ(model->index(1, 0).data(Qt::UserRole).toInt(), 2);
     EXPECT_EQ(model->index(0, 1).data().toString(),
-              QStringLiteral("bus:7_front/left_%1_%2.mpg")
-                  .arg(downloadqueue::compactTime(toSdkTime(first.first)),
-                       downloadqueue::compactTime(toSdkTime(first.second))));
+              QFileInfo(fileOf(client, kT0 + 1, kT0 + 3)).fileName());
     bool overlapped = false;
     ASSERT_TRUE(QtWaitUntil([&] {
         const int a = cell(client, 0);
@@ -76,6 +75,28 @@ TEST_F(DownloadQueueE2eTest, DownloadsRunOneAfterTheOther) {
     EXPECT_TRUE(client->removeDownloadItem(model->index(1, 0), 0));
     EXPECT_EQ(model->rowCount(), 1);
     EXPECT_FALSE(client->removeDownloadItem(QModelIndex(), 0));
+}
+
+// The row names the file the download wrote: with the file's own times, and with the free name
+// the file got because another file had its name already (that file keeps its bytes).
+TEST_F(DownloadQueueE2eTest, TheRowNamesTheFileWritten) {
+    CClient* client = loggedIn();
+    QPair<QDateTime, QDateTime> span{at(kT0 + 1), at(kT0 + 3)};
+    const QString taken = fileOf(client, kT0 + 1, kT0 + 3);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(taken).path()));
+    {
+        QFile other(taken);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        ASSERT_EQ(other.write("other"), 5);
+    }
+    client->downloadRecord(QStringLiteral("car-1-1"), &span, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == 100; }));
+    const QString written = QFileInfo(taken).path() + QLatin1Char('/') +
+                            QFileInfo(taken).completeBaseName() + QStringLiteral("(1).mpg");
+    EXPECT_TRUE(mediatest::ReadFile(written.toStdString()) == served(1000, 3000));
+    EXPECT_EQ(mediatest::ReadFile(taken.toStdString()), "other");
+    EXPECT_EQ(client->downloadModel()->index(0, 1).data().toString(),
+              QFileInfo(written).fileName());
 }
 
 TEST_F(DownloadQueueE2eTest, AFailedDownloadShowsItAndTheNextStarts) {
@@ -303,8 +324,9 @@ TEST_F(DownloadQueueE2eTest, ARefusedStartEndsAsFailedAndIsNotTriedAgain) {
     EXPECT_FALSE(QFileInfo::exists(fileOf(client, kT0 + 1, kT0 + 3)));
 }
 
-// A record folder so long that the SDK refuses the file's path: the item ends as failed with
-// the reason at once, and once the folder is short again only the next item runs.
+// A record folder so long that no file name fits under the path's bound: the item ends as failed
+// with the reason at once, nothing asked of the SDK, and once the folder is short again only the
+// next item runs.
 TEST_F(DownloadQueueE2eTest, APathTheSdkRefusesEndsAsFailed) {
     CClient* client = loggedIn();
     const QString folder = client->localSettings()->recordPath;
@@ -315,7 +337,10 @@ TEST_F(DownloadQueueE2eTest, APathTheSdkRefusesEndsAsFailed) {
     client->downloadRecord(QStringLiteral("car-1-1"), &first, kDeviceSource, 0, nullptr, QString());
     ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == downloadqueue::kFailedCell; }));
     EXPECT_EQ(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString(),
-              CErrorMessager::instance()->errorText(P_CLIENT_ERR_NOT_PLAYBACK));
+              CErrorMessager::instance()->errorText(P_CLIENT_ERR_LOCAL_FILE));
+    EXPECT_EQ(client->downloadModel()->index(0, 1).data().toString(),
+              QFileInfo(fileOf(client, kT0 + 1, kT0 + 3)).fileName())
+        << "the name a shorter folder would hold";
     client->localSettings()->recordPath = folder;
     QPair<QDateTime, QDateTime> second{at(kT0), at(kT0 + 2)};
     client->downloadRecord(QStringLiteral("car-1-1"), &second, kDeviceSource, 0, nullptr,
@@ -510,20 +535,8 @@ TEST_F(CloseWhileDownloadingTest, ClosingStopsTheDownloadAndPlaybackBeforeTheLog
     EXPECT_EQ(folder.entryList(QDir::Files), QStringList()) << "no partial or final file left";
 }
 
-TEST(DownloadQueueNames, DisplayNamesFileTimesTagsAndCells) {
+TEST(DownloadQueueNames, FileTimesTagsAndCells) {
     const P_Client_TIME begin{2015, 3, 5, 8, 7, 9};
-    const P_Client_TIME end{2015, 3, 5, 8, 17, 9};
-    const P_Client_TIME evening{2015, 3, 5, 17, 7, 9};
-    // Digits without zeros: 08:17:09 and 17:07:09 differ only in order.
-    EXPECT_EQ(downloadqueue::displayName(QStringLiteral("Gate"), QStringLiteral("Cam1"), begin,
-                                         evening, false),
-              QStringLiteral("Gate_Cam1_201535879_2015351779.mpg"));
-    EXPECT_EQ(downloadqueue::displayName(QStringLiteral("Gate"), QStringLiteral("Cam1"), begin, end,
-                                         false),
-              QStringLiteral("Gate_Cam1_201535879_2015358179.mpg"));
-    EXPECT_EQ(downloadqueue::displayName(QStringLiteral("Gate"), QStringLiteral("Cam1"), begin, end,
-                                         true),
-              QStringLiteral("Gate_Cam1_201535879_2015358179.jpg"));
     EXPECT_EQ(downloadqueue::fileTime(begin), QStringLiteral("20150305080709"));
     const struct {
         const char* text;
@@ -539,6 +552,105 @@ TEST(DownloadQueueNames, DisplayNamesFileTimesTagsAndCells) {
     for (const auto& row : cells) {
         EXPECT_EQ(downloadqueue::progressCell(row[0]), row[1]) << row[0];
     }
+}
+
+// The car and its first camera named with 100 Chinese characters each (300 bytes each in a
+// file name, GB18030 on the wire).
+class LongNamesE2eTest : public DownloadQueueE2eTest {
+protected:
+    static std::string repeated(const char* character, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += character;
+        }
+        return text;
+    }
+    std::string organisationText() const override {
+        std::string text = DownloadQueueE2eTest::organisationText();
+        const auto replace = [&text](const std::string& from, const std::string& to) {
+            text.replace(text.find(from), from.size(), to);
+        };
+        replace("title=\"bus:7\"", "title=\"" + repeated("\xb3\xb5", 100) + "\"");  // 车
+        replace("\"front/left\"", "\"" + repeated("\xc3\xc5", 100) + "\"");         // 门
+        return text;
+    }
+    static QString probe(const QString& file) {
+        return QString::fromStdString(playertest::RunCommand(
+            "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file.toStdString() +
+            "' 2>/dev/null"));
+    }
+    // The one file in the folder (empty when there is not exactly one).
+    static QString onlyFile(const QString& folder) {
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        return files.size() == 1 ? folder + QLatin1Char('/') + files.first() : QString();
+    }
+};
+
+// A snapshot, a local recording and a download of the camera are written: the device's and the
+// channel's names cut at a character's end to an even share of what the path's bounds leave
+// (the SDK's 255 bytes, a file name's 255), the time and the suffix whole; the download's row
+// names the file.
+TEST_F(LongNamesE2eTest, SnapshotRecordingAndDownloadAreWrittenWithTheNamesCut) {
+    CClient* client = loggedIn();
+    const QString pictures = client->localSettings()->picPath;
+    const QString records = client->localSettings()->recordPath;
+    Window window(421);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
+    client->onCapture(window.handle);
+    ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(onlyFile(pictures)).size() > 0; }));
+    client->onStartLocalRecord(window.handle);
+    ASSERT_EQ(record(window)->recording, 1);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return livewindow::FileBytes(onlyFile(records).toStdString()) >=
+               livewindow::kRecordedGroupBytes;
+    }));
+    const QString recording = onlyFile(records);
+    client->onStopLocalRecord(window.handle);
+    QPair<QDateTime, QDateTime> range{at(kT0 + 1), at(kT0 + 3)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &range, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == 100; }));
+    const QString span = at(kT0 + 1).toString(QStringLiteral("yyyyMMddhhmmss")) + QLatin1Char('_') +
+                         at(kT0 + 3).toString(QStringLiteral("yyyyMMddhhmmss"));
+    QString download;
+    for (const QString& name : QDir(records).entryList(QDir::Files)) {
+        download = name.endsWith(span + QStringLiteral(".mpg")) ? records + QLatin1Char('/') + name
+                                                                : download;
+    }
+    ASSERT_FALSE(download.isEmpty()) << QDir(records).entryList().join('|').toStdString();
+    EXPECT_TRUE(mediatest::ReadFile(download.toStdString()) == served(1000, 3000));
+    EXPECT_EQ(client->downloadModel()->index(0, 1).data().toString(),
+              QFileInfo(download).fileName());
+    for (const ModalBoxRequest& box : m_boxes) {
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+    }
+
+    const QString car(100, QChar(0x8f66));   // 车
+    const QString door(100, QChar(0x95e8));  // 门
+    const struct {
+        QString file;
+        QString tail;
+        int spare;  // bytes kept free for a later renaming
+    } kFiles[] = {
+        {onlyFile(pictures), QStringLiteral("_20260504030201.bmp"), 0},
+        {recording, QStringLiteral("_20260504030201.mpg"), 0},
+        {download, QLatin1Char('_') + span + QStringLiteral(".mpg"), kFreeNameAddedBytes}};
+    for (const auto& f : kFiles) {
+        SCOPED_TRACE(f.file.toStdString());
+        const QByteArray path = QFile::encodeName(f.file);
+        EXPECT_LE(path.size(), P_CLIENT_LOCAL_PATH_BYTES);
+        EXPECT_EQ(QFile::decodeName(path), f.file) << "cut inside no character";
+        const QString name = QFileInfo(f.file).fileName();
+        ASSERT_TRUE(name.endsWith(f.tail));
+        const QStringList names = name.chopped(f.tail.size()).split(QLatin1Char('_'));
+        ASSERT_EQ(names.size(), 2);
+        EXPECT_TRUE(car.startsWith(names[0]) && door.startsWith(names[1]));
+        // An even share each; the path's bound leaves less than a character of each over.
+        EXPECT_LE(std::abs(names[0].size() - names[1].size()), 1);
+        EXPECT_GT(path.size() + f.spare + 2 * 3, P_CLIENT_LOCAL_PATH_BYTES);
+    }
+    EXPECT_TRUE(probe(recording).contains(QStringLiteral("h264")))
+        << probe(recording).toStdString();
+    EXPECT_TRUE(probe(onlyFile(pictures)).contains(QStringLiteral("bmp")));
 }
 
 // The car named with markup on the server.
@@ -560,7 +672,9 @@ TEST_F(DownloadQueueNamesTest, ARowTipsADeviceNamedWithMarkupAsItsText) {
     const QModelIndex name = client->downloadModel()->index(0, 1);
     ASSERT_TRUE(name.isValid());
     const QString shown = name.data().toString();
-    EXPECT_TRUE(shown.startsWith(QString::fromUtf8(sendral::test::kImageTagName) + "_front/left_"))
+    QByteArray device;
+    escapeFileName(QString::fromUtf8(sendral::test::kImageTagName), device);
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8(device) + "_front%47left_"))
         << shown.toStdString();
     EXPECT_EQ(sendral::test::TipReadsAs(name.data(Qt::ToolTipRole).toString()), shown);
 }
