@@ -306,6 +306,8 @@ void CPlayback::onPlayBackFiled(int handle, int code) {
     if (code < 0) {
         return;
     }
+    // The play leaves the registry now; the SDK's close of it follows (restartClosedPlayback).
+    m_endedPlays.insert(handle, window);
     if (info->pbs.isLast()) {
         emit clearTimes(info->index);
         emit playBackClosed(channelId, window);
@@ -414,6 +416,9 @@ void CPlayback::restartClosedPlayback(int handle) {
                                       "nHandle = %1<----------------------------------------")
                            .arg(handle));
         registry->removePlaybackMap(handle);
+        if (const HWND window = m_endedPlays.take(handle)) {
+            emit playReleased(window);
+        }
         return;
     }
     writeClientLog(QStringLiteral("onPlaybackClosed(), pWndInfo->m_bReconnect =  %1")
@@ -431,7 +436,9 @@ void CPlayback::restartClosedPlayback(int handle) {
         }
         return;
     }
+    const HWND window = info->window;
     registry->removePlaybackMap(handle);
+    emit playReleased(window);
 }
 
 void CPlayback::playbackControl(HWND window, unsigned command) {

@@ -135,6 +135,9 @@ signals:
     // The record ranges of a play by time in the window were read (recordTimes emitted for the
     // row of that index, the search's last ranges are theirs), before its start is asked.
     void rangesLoaded(HWND window, int windowIndex);
+    // The SDK has closed the play that ended, failed or was stopped in the window (not one
+    // closed to start again at a sought time): nothing of it is drawn there any more.
+    void playReleased(HWND window);
     // The window's play ended (code 0: a range played to its end) or failed (the SDK's negative
     // code); a picture record's failure comes from the download queue instead.
     void playBackFiled(HWND window, int code);
@@ -221,5 +224,8 @@ private:
     // The ends reported for plays no start has attached yet: play id -> the reported value
     // (GUI thread).
     QHash<int, int> m_earlyEnds;
+    // The window of each play that ended and left the registry, until the SDK has closed it
+    // (GUI thread).
+    QHash<int, HWND> m_endedPlays;
     quint64 m_nextStart = 1;
 };

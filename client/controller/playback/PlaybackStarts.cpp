@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "client/controller/ClientCodes.h"
 #include "client/controller/calls/ServerCalls.h"
 #include "client/controller/playback/Playback.h"
+#include "client/controller/playback/PlaybackLogic.h"
 #include "client/controller/playback/RecordSearch.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
@@ -121,13 +123,21 @@ void CPlayback::loadRangesInBackground(HWND window, const QString& channelId, in
                 emit playBackFiled(window, loaded);
                 return;
             }
+            // The window's bar shows the recorded parts of the span (emitPlayTimes), never the
+            // span itself. The recorder plays the whole span in one play; the platform's
+            // storage plays the file that holds the span's start to that file's end, so the
+            // play goes on file by file through the recorded parts, as ranges played by file.
+            QList<TimeRange> ranges{span};
+            if (source == codeOf(RecordSource::Platform) && !m_search->queriedRanges().isEmpty()) {
+                ranges = m_search->queriedRanges().toList();
+            }
             startInBackground(
                 window, channelId, source, recordType, span,
-                // The window's bar shows the recorded parts of the span (emitPlayTimes), never
-                // the span itself.
-                [this, channelId, span, source, recordType](CPlayWndInfo* started, int playId) {
+                [this, channelId, ranges, source, recordType](CPlayWndInfo* started, int playId) {
                     started->pbs.ranges.clear();
-                    started->pbs.addRange(span);
+                    for (const TimeRange& range : ranges) {
+                        started->pbs.addRange(range);
+                    }
                     started->pbs.current = 0;
                     attachPlayback(started, channelId, playId, source, recordType);
                 });
@@ -166,8 +176,11 @@ void CPlayback::restartInBackground(const std::shared_ptr<CPlayWndInfo>& carried
 
 void CPlayback::resumePlay(CPlayWndInfo* info, const CPlayWndInfo& carried, int playId,
                            Restart kind) {
+    // The new play runs at normal speed and plays, whatever speed or pause the old one had:
+    // the window's record says so, and the page shows it once the answer is told.
     if (kind == Restart::NextRange) {
         info->pbs = carried.pbs;
+        info->pbs.speedLevel = 0;
         attachPlayback(info, carried.channelId, playId, carried.pbs.source, carried.pbs.recordType);
         if (carried.recording) {
             // The next file opens once the new stream shows (pollPlayTime).
@@ -181,7 +194,8 @@ void CPlayback::resumePlay(CPlayWndInfo* info, const CPlayWndInfo& carried, int 
     info->copyFrom(carried);
     info->recordStart = QDateTime();
     info->restartPending = 0;
-    // The new playback starts at normal speed.
+    info->state = playbacklogic::kPlaying;
+    info->pbs.state = playbacklogic::kPlaying;
     info->pbs.speedLevel = 0;
     CPlayWndManager::instance()->addPlaybackHandle(playId, carried.channelId, info);
 }

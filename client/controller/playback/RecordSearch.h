@@ -162,6 +162,11 @@ public:
     void reset();
     // Forgets the ranges the last query read (a playback that did not start shows none).
     void clearQueriedRanges();
+    // The parts inside the span of each record the last ranges read for a time axis found, in
+    // the order read.
+    const QVector<QPair<QDateTime, QDateTime>>& queriedRanges() const {
+        return m_state.queriedRanges;
+    }
     void showQueryError(int code, const QString& channelName);
     // Reads the next entry of an open query: 1 with the entry, 0 at the end, or a negative
     // code. P_Client_GetNextRecord unless a test gives another; the queries started off the

@@ -89,6 +89,7 @@ void CPlaybackBox::connectController() {
     connect(c, &CClient::playbackPlayed, this, &CPlaybackBox::onPlayPlayed);
     connect(c->playback(), &CPlayback::startRequested, this, &CPlaybackBox::showRequesting);
     connect(c->playback(), &CPlayback::startAnswered, this, &CPlaybackBox::onStartAnswered);
+    connect(c->playback(), &CPlayback::playReleased, this, &CPlaybackBox::onPlayReleased);
     // A play by time marks its window's row with the record ranges read for it.
     connect(c->playback(), &CPlayback::rangesLoaded, this,
             [](HWND, int windowIndex) { client()->emitPlayTimes(windowIndex); });
@@ -243,12 +244,10 @@ void CPlaybackBox::closeActiveOrAll() {
 }
 
 void CPlaybackBox::closeAllPlayback() {
-    const int count = qMin(m_wall->GetWndCount(), kWindows);
-    for (int i = 0; i < count; ++i) {
-        CPlayWndInfo* info = recordOf(windowAt(i));
-        if (info && info->playing != 0) {
-            client()->closePlayback(info->window, false);
-        }
+    // Every window, also one that plays nothing yet: a start, a read of its time axis or the
+    // start of its next range that still waits is forgotten, and its play stopped when it comes.
+    for (int i = 0; i < kWindows; ++i) {
+        client()->closePlayback(windowAt(i), false);
     }
     client()->closePlaybackSound(registry()->playbackSoundWindow);
 }
@@ -306,8 +305,15 @@ void CPlaybackBox::showRequesting(HWND window) {
 
 void CPlaybackBox::onStartAnswered(HWND window) {
     const CPlayWndInfo* info = recordOf(window);
-    if (info && info->playHandle != 0) {
-        m_wall->ShowWndMessage(window, QString());
+    if (!info || info->playHandle == 0) {
+        return;
+    }
+    m_wall->ShowWndMessage(window, QString());
+    // The play attached: the bar follows the active window's new play, a row its window's.
+    if (window == activeWindow()) {
+        onActiveWnd(window);
+    } else {
+        m_timePanel->setRowText(info->index, playbackpage::speedText(info->pbs.speedLevel));
     }
 }
 
@@ -319,6 +325,8 @@ void CPlaybackBox::onPlayFailed(HWND window, int code) {
         return;
     }
     m_wall->ShowWndMessage(window, playbackpage::failureText(code));
+    // The play that failed shows its failure on a dark window, not on its last picture.
+    m_wall->UpdateWnd(window);
 }
 
 void CPlaybackBox::onPlayBackClosed(HWND window) {
@@ -327,9 +335,24 @@ void CPlaybackBox::onPlayBackClosed(HWND window) {
         m_timePanel->setRowText(index, QString());
     }
     m_wall->ShowWndMessage(window, QString());
+    // An ended play leaves the window dark: its last picture would read as paused or live. A
+    // play closed to start again at a sought time keeps it until the new play's pictures.
+    const CPlayWndInfo* info = recordOf(window);
+    if (!info || !info->restartPending) {
+        m_wall->UpdateWnd(window);
+    }
     if (window && window == registry()->activePlaybackWindow) {
         m_bar->setSpeedTip(QString());
         m_bar->setControlsEnabled(false);
+    }
+}
+
+void CPlaybackBox::onPlayReleased(HWND window) {
+    // Pictures of the closed play that were under way when it ended may have been drawn since.
+    const CPlayWndInfo* info = recordOf(window);
+    if (info && info->playHandle == 0 && info->pbs.kind != codeOf(PlayKind::Picture) &&
+        !client()->playback()->isStarting(window)) {
+        m_wall->UpdateWnd(window);
     }
 }
 

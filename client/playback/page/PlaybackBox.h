@@ -103,6 +103,8 @@ public slots:
     void onPlayBackProcess(int index, QDateTime time);
     // The window's row, message and, when it was the active one, the bar's controls go.
     void onPlayBackClosed(HWND window);
+    // The SDK has closed the window's ended play: the window is dark unless it plays again.
+    void onPlayReleased(HWND window);
 
 private:
     // The window registry and the controller, which the box's windows play through.
