@@ -3,6 +3,7 @@
 // button as clicked(command, parameter): 1 on press, 0 on release (a checkable button reports
 // its check state instead). Other buttons report nothing. GUI thread only.
 
+#include <QPointer>
 #include <QToolButton>
 
 class CCommandButton : public QToolButton {
@@ -22,8 +23,21 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // A held press whose release the button can no longer see ends here: its window blocked by
+    // a modal box, hidden or deactivated, or the button hidden or disabled. A held command
+    // (a move) reports its release then, so that it stops; one that acts on its release takes
+    // it as the cancel gesture. The real release that may follow reports nothing more.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void beginHold();
+    void endHold();
+    void releaseLost();
+
     int m_command = 0;
     bool m_releaseInsideOnly = false;
+    bool m_held = false;          // a press of a non-checkable button waits for its release
+    QPointer<QWidget> m_watched;  // the window watched while held
 };

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -21,12 +22,16 @@
 #include "client/foundation/Skin.h"
 #include "client/live/CruiseCfgDlg.h"
 #include "client/wall/ColorControlWidget.h"
+#include "client/wall/CommandButton.h"
 #include "client/wall/PtzCtrlPanel.h"
+#include "client/wall/SideBar.h"
 #include "client/wall/WallSideBar.h"
 #include "client/wall/WallText.h"
 #include "client/widgets/MyToolButton.h"
 #include "client/widgets/TitleBar.h"
+#include "sdk/api/AppPTZProcessor.h"
 #include "tests/client/live/LivePageFixture.h"
+#include "tests/support/XTestPointer.h"
 
 namespace {
 
@@ -59,6 +64,7 @@ int matchingPoints(const QImage& shot, const QRect& frame, const QImage& picture
 }
 
 class LivePageOnScreenTest : public LivePageTest {};
+class PtzOnScreenTest : public LivePagePtzTest {};
 
 TEST_F(LivePageOnScreenTest, FourWindowsOfSimulatorVideo) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
@@ -498,6 +504,59 @@ TEST_P(SidePanelTextsOnScreenTest, SidePanelsAndCruiseDialogShowTextsNotKeys) {
     ASSERT_NE(colourTitle, nullptr);
     EXPECT_EQ(ptzTitle->text(), ui("Title.PTZ"));
     EXPECT_EQ(colourTitle->text(), ui("Title.ColorTitle"));
+}
+
+// A person holds the up sector of the PTZ pad with the pointer, and a box opens by itself before
+// they let go (a refused talk, a failed capture): the box takes the release, so the move's hold
+// ends when the box blocks the panel. The stop is sent then and the SDK repeats the move no more,
+// also after the button is let go and the box has gone.
+TEST_F(PtzOnScreenTest, AHeldMoveStopsWhenABoxOpensBeforeTheRelease) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    sendral::test::XTestPointer pointer;
+    ASSERT_TRUE(pointer.connected());
+    openPage(QSize(1000, 700));
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-2"), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->playing == 1; }));
+    clickWindow(0);
+    auto* bar = dynamic_cast<SideBar*>(wallSideBar());
+    ASSERT_NE(bar, nullptr);
+    bar->onPTZContral(true);
+    CPtzCtrlPanel* ptz = bar->ptzControl();
+    ASSERT_TRUE(sendral::test::WaitExposed(ptz));
+    CCommandButton* upSector = nullptr;
+    for (CCommandButton* b : ptz->findChildren<CCommandButton*>()) {
+        if (b->command() == PtzCommand::kUp && b->isEnabled() && !b->mask().isEmpty()) {
+            upSector = b;
+        }
+    }
+    ASSERT_NE(upSector, nullptr);
+    const QPoint at = upSector->mapToGlobal(upSector->mask().begin()->center());
+    const QString up = QStringLiteral("1/%1/1@car-1").arg(CPlayWndManager::instance()->ptzSpeed);
+    const int before = ptzSent().count(up);
+    pointer.moveTo(at.x(), at.y());
+    pointer.press();
+    ASSERT_TRUE(waitSent(up, before + 2)) << ptzSent().join(' ').toStdString();
+    ASSERT_TRUE(CAppPTZProcessor::Instance().IsRunning());
+
+    QMessageBox shown(QMessageBox::Warning, QStringLiteral("Prompt"), QStringLiteral("refused"),
+                      QMessageBox::Ok, m_page.get());
+    shown.setWindowModality(Qt::ApplicationModal);
+    shown.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&shown));
+    EXPECT_TRUE(QtWaitUntil([] { return !CAppPTZProcessor::Instance().IsRunning(); }))
+        << "the stop is sent when the box opens";
+    pointer.release();
+    shown.accept();
+    ASSERT_TRUE(QtWaitUntil([&] { return !shown.isVisible(); }));
+    const int sent = ptzSent().count(up);
+    // A later move reaches the DMS after anything the hold could still send.
+    const QString down = QStringLiteral("2/%1/1@car-1").arg(CPlayWndManager::instance()->ptzSpeed);
+    emit ptz->ptzContral(PtzCommand::kDown, 1);
+    ASSERT_TRUE(waitSent(down, 1)) << ptzSent().join(' ').toStdString();
+    emit ptz->ptzContral(PtzCommand::kDown, 0);
+    EXPECT_EQ(ptzSent().count(up), sent) << "no move after the box";
+    EXPECT_FALSE(CAppPTZProcessor::Instance().IsRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SidePanelTextsOnScreenTest,
