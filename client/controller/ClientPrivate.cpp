@@ -210,9 +210,7 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             emit talkResult(m.param, m.value, 0, tr8(m.text));
             break;
         case P_CLIENT_STATUS_PRESET:
-            if (m.param >= 0) {
-                emit updatePrePoint(tr8(m.handleText));
-            }
+            dispatchPresetStatus(m);
             break;
         case P_CLIENT_STATUS_PASSWORD:
             m_client->settings()->onLatePasswordAnswer(m.param);
@@ -236,6 +234,16 @@ void CClientPrivate::dispatchPlaybackStatus(const StatusMessage& m) {
     } else {
         emit m_client->playbackPlayed(CPlayWndManager::instance()->playbackWindow(m.value));
     }
+}
+
+void CClientPrivate::dispatchPresetStatus(const StatusMessage& m) {
+    if (m.param >= 0) {
+        emit updatePrePoint(tr8(m.handleText));
+        return;
+    }
+    // A preset command the device refused (another user holds the camera): the operator would
+    // otherwise take it as done.
+    CErrorMessager::showError(m.param);
 }
 
 void CClientPrivate::dispatchPictureStatus(const StatusMessage& m) {

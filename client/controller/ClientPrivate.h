@@ -102,6 +102,8 @@ private:
     // A snapshot's or the picture-map document's status (message 13).
     void dispatchPictureStatus(const StatusMessage& message);
     void dispatchPlaybackStatus(const StatusMessage& message);
+    // A preset message (12): the channel's presets changed, or a preset command was refused.
+    void dispatchPresetStatus(const StatusMessage& message);
     // A system log record announced through CClient::sysLog.
     void announceSystemLog(const QString& sourceId, const QString& text);
     // CClient::videoOpened for the live session of the handle, when it has a window record.

@@ -285,3 +285,35 @@ TEST_F(LivePageCruiseTest, ReleaseOutsideAPresetButtonStoresNothing) {
 }
 
 }  // namespace
+
+// A preset stored through the panel's button while another user holds the camera: the device
+// refuses it and the operator is told in the words of the error table, not left to believe it
+// stored; the preset list marks nothing new.
+TEST_F(LivePageCruiseTest, APresetRefusedBecauseAnotherUserHoldsTheCameraIsTold) {
+    ASSERT_TRUE(carInActiveWindow());
+    CPTZExtendPanel* extend = CDisplayBox::extendPanel();
+    CCommandButton* store = nullptr;
+    for (CCommandButton* b : extend->commandButtons()) {
+        if (b->command() == PtzCommand::kSetPreset) {
+            store = b;
+        }
+    }
+    ASSERT_NE(store, nullptr);
+    CSimRequestLog& log = m_platform->Dms().Log();
+    const size_t before = log.Count(CYQOP_cuPrePoint);
+    m_platform->Dms().RefusePtz(524, "duty officer", 7);
+    m_boxes.clear();
+    extend->presetList()->setCurrentIndex(6);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const QPoint inside = store->rect().center();
+        QMouseEvent event(type, inside, store->mapToGlobal(inside), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(store, &event);
+    }
+    ASSERT_TRUE(log.WaitForOperation(CYQOP_cuPrePoint, before + 1, sendral::test::WaitLimitMs()));
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).text, ui("Error.Preset refused"));
+    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Critical);
+}
