@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
 #include "client/controller/calls/ServerCalls.h"
@@ -172,7 +174,7 @@ void CDecoderDisplayBox::changePageNo(int n) {
     }
     m_splitCount = n;
     if (m_syncBox->isChecked()) {
-        queueSplit(SplitUse::Layout, n, 0);  // the windows follow the decoder's answer
+        queueSplit({m_decoderId, n, 0, SplitUse::Layout});  // the windows follow the answer
         return;
     }
     m_wall->SetShowWndNum(n, 0, false);
@@ -180,25 +182,37 @@ void CDecoderDisplayBox::changePageNo(int n) {
 
 void CDecoderDisplayBox::onSyncWndMode(bool checked) {
     if (checked) {
-        queueSplit(SplitUse::Check, m_splitCount, 0);
+        queueSplit({m_decoderId, m_splitCount, 0, SplitUse::Check});
     }
 }
 
 void CDecoderDisplayBox::syncShowMode(HWND window, int mode) {
-    if (!m_syncBox->isChecked() || mode == m_showModes.value(window, 0)) {
-        m_showModes[window] = mode;
+    // Compared with the mode asked last while one waits, else with the one the decoder took.
+    const int last = m_askedModes.value(window, m_showModes.value(window, 0));
+    if (!m_syncBox->isChecked() || mode == last) {
+        if (!m_askedModes.contains(window)) {
+            m_showModes[window] = mode;
+        }
         return;
     }
     const int number = m_wall->GetWndIndex(window) + 1;
     if (number > kSyncedWindows) {
         return;  // the decoder has no such window: the mode is not recorded
     }
-    queueSplit(SplitUse::ShowMode, mode == 2 ? 1 : m_splitCount, number);
-    m_showModes[window] = mode;
+    // Recorded once the decoder has taken it (finishSplit).
+    m_askedModes[window] = mode;
+    queueSplit(
+        {m_decoderId, mode == 2 ? 1 : m_splitCount, number, SplitUse::ShowMode, window, mode});
 }
 
-void CDecoderDisplayBox::queueSplit(SplitUse use, int count, int value) {
-    m_splits.push_back(SplitCommand{m_decoderId, count, value, use});
+bool CDecoderDisplayBox::showModeWaits(HWND window) const {
+    return std::any_of(m_splits.begin(), m_splits.end(), [window](const SplitCommand& c) {
+        return c.use == SplitUse::ShowMode && c.window == window;
+    });
+}
+
+void CDecoderDisplayBox::queueSplit(SplitCommand command) {
+    m_splits.push_back(std::move(command));
     if (!m_splitRunning) {
         startNextSplit();
     }
@@ -225,7 +239,15 @@ void CDecoderDisplayBox::startNextSplit() {
 
 void CDecoderDisplayBox::finishSplit(const SplitCommand& command, int result) {
     m_splitRunning = false;
-    if (command.use != SplitUse::ShowMode && result < 0) {
+    if (command.use == SplitUse::ShowMode) {
+        if (result >= 0) {
+            m_showModes[command.window] = command.mode;
+        }
+        if (!showModeWaits(command.window)) {
+            m_askedModes.remove(command.window);
+        }
+    }
+    if (result < 0) {
         // The box may go under the refusal's box (the page closed): nothing of it is used then.
         const QPointer<CDecoderDisplayBox> self(this);
         showPromptBox(this, QLatin1String(kSplitRefused));

@@ -109,6 +109,8 @@ private:
         int count = 0;
         int value = 0;
         SplitUse use = SplitUse::ShowMode;
+        HWND window = nullptr;  // a show mode's window and the mode asked for it
+        int mode = 0;
     };
 
     HWND windowOfSurface(QObject* surface) const;
@@ -120,7 +122,9 @@ private:
     void finishAssignment(const Assignment& assignment, const AssignAnswer& answer);
     // Previews the assigned output in its window after the preview delay.
     void previewLater(const Assignment& assignment, int stream);
-    void queueSplit(SplitUse use, int count, int value);
+    void queueSplit(SplitCommand command);
+    // A show mode of the window waits in the queue or for its answer.
+    bool showModeWaits(HWND window) const;
     void startNextSplit();
     void finishSplit(const SplitCommand& command, int result);
     void showWorking();
@@ -143,7 +147,9 @@ private:
     std::deque<SplitCommand> m_splits;  // split commands not sent yet, in the order asked
     bool m_splitRunning = false;
     int m_previewDelayMs = kDefaultPreviewDelayMs;
-    QMap<HWND, int> m_showModes;  // the show mode last sent for a window (0 grid, 2 enlarged)
+    QMap<HWND, int>
+        m_showModes;  // the show mode the decoder took for a window (0 grid, 2 enlarged)
+    QMap<HWND, int> m_askedModes;  // the show mode last asked for a window while one waits
     streamswitch::SavedWindows m_saved;
     int m_menuLoops = 0;
     QPointer<QMenu> m_shownMenu;  // the window menu shown last

@@ -308,6 +308,35 @@ TEST_F(DecoderPageTest, RefusedSplitWarnsAndStillBecomesTheSplitCount) {
     EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), sent);
 }
 
+// With sync on, an enlargement the decoder refuses is told and not taken as made: giving the
+// window back to the grid sends nothing (the decoder never left it), and enlarging it again asks
+// the decoder again; once it takes it, the restore is sent.
+TEST_F(DecoderPageTest, AShowModeTheDecoderRefusesIsToldAndNotRecorded) {
+    using Command = std::pair<int32_t, int32_t>;
+    openBox();
+    clickSync();
+    chooseSplit(9);
+    ASSERT_TRUE(m_boxes.isEmpty());
+    m_platform->Dms().RefuseConfig(500);
+    clearSplitCalls();
+    doubleClickWindow(2);
+    EXPECT_EQ(splitCalls(), (std::vector<Command>{{1, 3}}));
+    EXPECT_EQ(
+        boxTexts(),
+        QStringList{ui("Tip.The configuration failed! May the device not support this split.")});
+    EXPECT_EQ(splitHeld(), std::make_pair(50u, 0u)) << "the decoder keeps nine windows";
+    clearSplitCalls();
+    doubleClickWindow(2);
+    EXPECT_TRUE(splitCalls().empty()) << "the window is in the decoder's grid already";
+    doubleClickWindow(2);
+    EXPECT_EQ(splitCalls(), (std::vector<Command>{{1, 3}})) << "asked again";
+    EXPECT_EQ(splitHeld(), std::make_pair(3u, 0u));
+    doubleClickWindow(2);
+    EXPECT_EQ(splitCalls(), (std::vector<Command>{{1, 3}, {4, 3}}));
+    EXPECT_EQ(splitHeld(), std::make_pair(50u, 0u));
+    EXPECT_EQ(m_boxes.size(), 1);
+}
+
 // The window menu previews the output of the window (the channel after the inputs), then
 // offers to close it; hiding the box stops every preview.
 TEST_F(DecoderPageTest, WindowMenuPreviewsTheOutputAndHidingStopsIt) {
