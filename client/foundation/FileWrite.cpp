@@ -45,21 +45,15 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// The file a path names: the target of a symbolic link, so that the link stays.
-QString resolvedTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.exists()) {
-        return info.symLinkTarget();
-    }
-    return path;
-}
-
 mode_t modeFor(const QByteArray& target, NewFileMode mode) {
     struct stat st {};
+    if (mode == NewFileMode::AlwaysOwnerOnly) {
+        return 0600;
+    }
     if (::stat(target.constData(), &st) == 0) {
         return st.st_mode & 07777;
     }
-    return mode == NewFileMode::OwnerOnly ? 0600 : 0644;
+    return mode == NewFileMode::Shared ? 0644 : 0600;
 }
 
 // Syncs the folder so that the rename itself lasts. File systems that cannot sync a folder
@@ -77,6 +71,14 @@ bool syncFolder(const QByteArray& folder) {
 }
 
 }  // namespace
+
+QString resolvedTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists()) {
+        return info.symLinkTarget();
+    }
+    return path;
+}
 
 bool replace(const QString& path, const QByteArray& bytes, QString* error, NewFileMode mode) {
     const QString targetPath = resolvedTarget(path);

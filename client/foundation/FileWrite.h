@@ -17,9 +17,14 @@
 namespace filewrite {
 
 enum class NewFileMode {
-    OwnerOnly,  // 0600: files that hold passwords or keys
-    Shared,     // 0644: layouts, entries other programs read
+    OwnerOnly,        // 0600: files that hold passwords or keys
+    Shared,           // 0644: layouts, entries other programs read
+    AlwaysOwnerOnly,  // 0600 also where the file had a wider mode: the INI store's files
 };
+
+// The file a path names: the target of a symbolic link, so that the link stays. The path itself
+// when it is no link (or a dangling one).
+QString resolvedTarget(const QString& path);
 
 // Replaces the file's contents with the bytes. False when they could not be saved, with what
 // failed in *error (the file's name, the step and the system's reason) when error is given.

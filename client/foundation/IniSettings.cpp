@@ -3,7 +3,9 @@
 #include "client/foundation/IniSettings.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -191,22 +193,21 @@ QString besideName(const QString& path, const char* kind) {
         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
-// A second name for the file's bytes, owner-only: a hard link, which needs no room on the disk,
-// or a copy where the file system has no links. QSettings keeps one cache entry a name, so a
-// fresh name is read from the disk, never from what this process holds of the file.
+// A second name for the file's bytes: a hard link, which needs no room on the disk, or an
+// owner-only copy where the file system has no links. QSettings keeps one cache entry a name, so
+// a fresh name is read from the disk, never from what this process holds of the file. A hard
+// link shares the file's mode, which stays as it is: the file itself is only ever replaced.
 bool secondName(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::link(source.constData(), target.constData()) != 0) {
-        QFile file(from);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return false;
-        }
-        if (!filewrite::replace(to, file.readAll(), nullptr, filewrite::NewFileMode::OwnerOnly)) {
-            return false;
-        }
+    if (::link(source.constData(), target.constData()) == 0) {
+        return true;
     }
-    return QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    QFile file(from);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    return filewrite::replace(to, file.readAll(), nullptr, filewrite::NewFileMode::OwnerOnly);
 }
 
 // A new empty file, owner-only from its creation.
@@ -225,20 +226,57 @@ bool sameStored(const QVariant& wanted, const QVariant& read) {
     return wanted == read || text(wanted) == text(read);
 }
 
-// Whether the file under the name holds exactly the keys and values of the settings.
-bool holdsAll(const QString& name, const QSettings& written) {
+// Every key and value that a save means to leave in the file.
+QMap<QString, QVariant> keysAndValues(const QSettings& settings) {
+    QMap<QString, QVariant> all;
+    const QStringList keys = settings.allKeys();
+    for (const QString& key : keys) {
+        all.insert(key, settings.value(key));
+    }
+    return all;
+}
+
+// Whether the text under the name reads without a warning and holds exactly the keys and values
+// meant; what differs in *why otherwise.
+bool holdsAll(const QString& name, const QMap<QString, QVariant>& meant, QString* why) {
     QSettings check(name, QSettings::IniFormat);
     check.setIniCodec("UTF-8");
-    const QStringList keys = written.allKeys();
-    if (check.status() != QSettings::NoError || check.allKeys().size() != keys.size()) {
+    if (check.status() != QSettings::NoError) {
+        *why = QStringLiteral("its new text does not read back cleanly");
         return false;
     }
-    for (const QString& key : keys) {
-        if (!check.contains(key) || !sameStored(written.value(key), check.value(key))) {
+    const QStringList keys = check.allKeys();
+    for (auto it = meant.constBegin(); it != meant.constEnd(); ++it) {
+        if (!check.contains(it.key()) || !sameStored(it.value(), check.value(it.key()))) {
+            *why =
+                QStringLiteral("its new text does not read back key %1 as written").arg(it.key());
             return false;
         }
     }
+    if (keys.size() != meant.size()) {
+        *why = QStringLiteral("its new text reads back %1 keys instead of %2")
+                   .arg(keys.size())
+                   .arg(meant.size());
+        return false;
+    }
     return true;
+}
+
+// Why QSettings could not write the whole text to the file, which it does not say: a disk with
+// no room left, or a file that reached the process's file-size limit; 0 when neither holds.
+int cutShortCause(const QString& file) {
+    const QByteArray name = QFile::encodeName(file);
+    struct statvfs disk {};
+    if (::statvfs(name.constData(), &disk) == 0 && disk.f_bavail == 0) {
+        return ENOSPC;
+    }
+    struct rlimit limit {};
+    struct stat st {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        ::stat(name.constData(), &st) == 0 && rlim_t(st.st_size) >= limit.rlim_cur) {
+        return EFBIG;
+    }
+    return 0;
 }
 
 qint64 modifiedMs(const struct stat& st) {
@@ -247,66 +285,114 @@ qint64 modifiedMs(const struct stat& st) {
 
 // QSettings takes a file it has read for unchanged while its size and modification time (in
 // milliseconds) are: a new text of the old size written within the file system's clock tick
-// would read as the old one. The new file is dated after the old one.
-void keepTimesApart(const QString& oldFile, const QString& newFile) {
+// would read as the old one. The new file is dated after the old one (`before`, when it was).
+void keepTimesApart(const struct stat* before, const QString& newFile) {
     const QByteArray newName = QFile::encodeName(newFile);
-    struct stat before {};
     struct stat after {};
-    if (::stat(QFile::encodeName(oldFile).constData(), &before) != 0 ||
-        ::stat(newName.constData(), &after) != 0 || modifiedMs(after) > modifiedMs(before)) {
+    if (before == nullptr || ::stat(newName.constData(), &after) != 0 ||
+        modifiedMs(after) > modifiedMs(*before)) {
         return;
     }
-    const qint64 ms = modifiedMs(before) + 1;
+    const qint64 ms = modifiedMs(*before) + 1;
     const struct timespec times[2] = {{0, UTIME_OMIT},
                                       {static_cast<time_t>(ms / 1000), (ms % 1000) * 1000000}};
     ::utimensat(AT_FDCWD, newName.constData(), times, 0);
 }
 
+// The copy read back under a second name (QSettings reports a rename of a file whose last bytes
+// could not be written as a success): its bytes when it holds what was meant, else false with
+// what failed in *error. Both names are removed either way.
+bool readBackChecked(const QString& path, const QString& copy, const QString& check,
+                     const QMap<QString, QVariant>& meant, QByteArray* bytes, QString* error) {
+    QString why;
+    errno = 0;
+    if (!secondName(copy, check)) {
+        why =
+            QStringLiteral("cannot be read back: ") + QString::fromLocal8Bit(std::strerror(errno));
+    } else if (!holdsAll(check, meant, &why)) {
+        if (const int cause = cutShortCause(copy)) {
+            why += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(cause));
+        }
+    } else {
+        QFile text(copy);
+        if (text.open(QIODevice::ReadOnly)) {
+            *bytes = text.readAll();
+        } else {
+            why = QStringLiteral("cannot be read back: ") + text.errorString();
+        }
+    }
+    QFile::remove(copy);
+    QFile::remove(check);
+    if (!why.isEmpty()) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
+    }
+    return why.isEmpty();
+}
+
 }  // namespace
+
+const char* CIniSettings::applyChanges(const QString& copy, QMap<QString, QVariant>* meant,
+                                       int* code) const {
+    QSettings written(copy, QSettings::IniFormat);
+    written.setIniCodec("UTF-8");
+    // A text Qt reads with a warning (a byte-order mark, an open section) is written anew clean;
+    // only a file it could not read at all is not written over.
+    if (written.status() == QSettings::AccessError) {
+        const int fd = ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_CLOEXEC);
+        *code = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return "cannot be read";
+    }
+    for (const QString& key : qAsConst(m_removed)) {
+        written.remove(key);
+    }
+    for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it) {
+        written.setValue(it.key(), it.value());
+    }
+    *meant = keysAndValues(written);
+    written.sync();
+    if (written.status() == QSettings::AccessError) {
+        *code = cutShortCause(copy);
+        return "cannot be written";
+    }
+    return nullptr;
+}
 
 bool CIniSettings::saveChanges(QString* error) {
     const QString path = m_settings.fileName();
     // Writers of the file in other processes take the same lock, as QSettings does.
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.lock()) {
-        return failedStep(error, path, "cannot be locked");
+        return failedStep(error, path, "cannot be locked",
+                          lock.error() == QLockFile::PermissionError ? EACCES : errno);
     }
-    const QString copy = besideName(path, "save");
-    const QString check = besideName(path, "check");
-    const auto abandon = [&](const char* step, int code) {
+    // The new text is made beside the file a link names, from that file's bytes, and handed to
+    // the one writer: the file keeps its old bytes unless the whole new text is in place.
+    const QString target = filewrite::resolvedTarget(path);
+    const QString copy = besideName(target, "save");
+    const QString check = besideName(target, "check");
+    struct stat before {};
+    const bool existed = ::stat(QFile::encodeName(target).constData(), &before) == 0;
+    errno = 0;
+    if (!(existed ? secondName(target, copy) : createPrivate(copy))) {
+        const int code = errno;
         QFile::remove(copy);
-        QFile::remove(check);
-        return failedStep(error, path, step, code);
-    };
-    const bool made = QFileInfo::exists(path) ? secondName(path, copy) : createPrivate(copy);
-    if (!made) {
-        return abandon("cannot be copied", errno);
+        return failedStep(error, path, "cannot be copied", code);
     }
-    bool holds = false;
-    {
-        QSettings written(copy, QSettings::IniFormat);
-        written.setIniCodec("UTF-8");
-        for (const QString& key : qAsConst(m_removed)) {
-            written.remove(key);
-        }
-        for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it) {
-            written.setValue(it.key(), it.value());
-        }
-        written.sync();
-        // QSettings reports a rename of a file whose last bytes could not be written as a
-        // success: the copy is read back under another name before it may replace the file.
-        holds = written.status() == QSettings::NoError && secondName(copy, check) &&
-                holdsAll(check, written);
+    QMap<QString, QVariant> meant;
+    int code = 0;
+    if (const char* failed = applyChanges(copy, &meant, &code)) {
+        QFile::remove(copy);
+        return failedStep(error, path, failed, code);
     }
-    if (!holds) {
-        return abandon("cannot be written", ENOSPC);
+    QByteArray bytes;
+    if (!readBackChecked(path, copy, check, meant, &bytes, error) ||
+        !filewrite::replace(path, bytes, error, filewrite::NewFileMode::AlwaysOwnerOnly)) {
+        return false;
     }
-    QFile::remove(check);
-    keepTimesApart(path, copy);
-    const QByteArray from = QFile::encodeName(copy);
-    if (::rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
-        return abandon("cannot be replaced", errno);
-    }
+    keepTimesApart(existed ? &before : nullptr, target);
     return true;
 }
 

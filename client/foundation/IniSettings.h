@@ -67,8 +67,12 @@ private:
     bool syncLocked();
     bool hidden(const QString& storedKey) const;
     QStringList allKeysLocked() const;
-    // Applies the pending changes to a checked copy of the file and renames it over the file.
+    // Applies the pending changes to a checked copy of the file and has the one writer put its
+    // text in place of the file.
     bool saveChanges(QString* error);
+    // Applies the pending changes to the copy through QSettings, noting every key and value
+    // meant; the failed step (its system reason in *code, 0 when unknown) or null.
+    const char* applyChanges(const QString& copy, QMap<QString, QVariant>* meant, int* code) const;
 
     // A standard mutex, so that race checkers see what it orders.
     mutable std::mutex m_mutex;

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -205,6 +207,40 @@ TEST_F(LocalSettingsTest, SavesThatCannotBeWrittenKeepTheOldFiles) {
     EXPECT_NE(loaded().recordPath, s.recordPath);
     EXPECT_TRUE(localsettings::registerAutoStart(program));
     EXPECT_TRUE(localsettings::autoStartRegistered(program));
+}
+
+// A Config.ini that is a link to a file elsewhere, on a disk that fills: the e-mail save and
+// Apply both fail and the file the link names keeps its old bytes; the link stays a link.
+TEST_F(LocalSettingsTest, SavesOfALinkedConfigThatCannotBeWrittenKeepItsBytes) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString real = elsewhere.filePath(QStringLiteral("Config.ini"));
+    const QByteArray config = "[LocalSet_Info]\nRecordSize=1200\nEmailServerIP=smtp.example.org\n";
+    {
+        QFile file(real);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(config);
+    }
+    const QString link = m_appDir + QStringLiteral("/Config.ini");
+    ASSERT_TRUE(QFile::link(real, link));
+    const auto realBytes = [&real] {
+        QFile file(real);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    LocalSettings s = loaded();
+    s.recordPath = QString(300, QLatin1Char('r'));
+    const EmailConfig email = emailWithPassword("secret");
+    {
+        sendral::test::FileSizeLimit full(config.size() + 64);
+        ASSERT_TRUE(full.Valid());
+        EXPECT_FALSE(localsettings::saveEmail(m_appDir, email, true, true));
+        EXPECT_EQ(realBytes(), config);
+        EXPECT_FALSE(localsettings::save(s, m_appDir));
+        EXPECT_EQ(realBytes(), config);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(stored(QStringLiteral("localset_info/EmailServerIP")).toString(),
+              QStringLiteral("smtp.example.org"));
 }
 
 // A plain e-mail password loads and is rewritten "enc:" + cipher text; the enciphered form

@@ -9,10 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -332,4 +335,84 @@ TEST_F(IniSettingsTest, OneStoreSharedByReadingThreads) {
         thread.join();
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// A Config.ini that is a link to a file in another folder: a save that fits replaces the file the
+// link names and keeps the link; one that cannot be written leaves that file's old bytes and
+// says why, with the system's own reason.
+TEST_F(IniSettingsTest, ALinkedFileKeepsItsOldBytesWhenASaveCannotBeWritten) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString real = elsewhere.filePath(QStringLiteral("Config.ini"));
+    {
+        QFile file(real);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kConfig);
+    }
+    ASSERT_TRUE(QFile::link(real, m_path));
+    {
+        CIniSettings ini(m_path);
+        ini.setValue(QStringLiteral("skin/style"), QStringLiteral("Blue"));
+        ASSERT_TRUE(ini.sync()) << ini.lastError().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(m_path).isSymLink());
+    const QByteArray before = fileBytes(real);
+    EXPECT_TRUE(before.contains("style=Blue")) << before.constData();
+
+    CIniSettings ini(m_path);
+    ini.setValue(QStringLiteral("LocalSet_Info/RecordPath"), QString(400, QLatin1Char('r')));
+    {
+        sendral::test::FileSizeLimit full(before.size() + 64);
+        ASSERT_TRUE(full.Valid());
+        EXPECT_FALSE(ini.sync());
+    }
+    EXPECT_EQ(fileBytes(real), before);
+    EXPECT_TRUE(QFileInfo(m_path).isSymLink());
+    EXPECT_TRUE(ini.lastError().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << ini.lastError().toStdString();
+    for (const QTemporaryDir* folder : {&m_temp, &elsewhere}) {
+        const QStringList strays =
+            QDir(folder->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(strays, QStringList{QStringLiteral("Config.ini")})
+            << strays.join(' ').toStdString();
+    }
+}
+
+// Texts that Qt reads with a warning: each saves, and the saved file reads back clean with the
+// old keys and the new one.
+TEST_F(IniSettingsTest, AFileReadWithAWarningSavesAndReadsBackClean) {
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"byte-order mark", QByteArray("\xEF\xBB\xBF") + kConfig},
+        {"section without its bracket", kConfig + "[Open\nKey=1\n"},
+        {"key line without '='", kConfig + "[Bare]\nlonely\n"},
+        {"NUL byte", kConfig + QByteArray("[Nul]\nA=1\0\n", 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text);
+        {
+            CIniSettings ini(m_path);
+            ini.setValue(QStringLiteral("login_info/ServerPort"), 9000);
+            EXPECT_TRUE(ini.sync()) << ini.lastError().toStdString();
+            EXPECT_FALSE(ini.lastError().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        }
+        QSettings plain(m_path, QSettings::IniFormat);
+        plain.setIniCodec("UTF-8");
+        EXPECT_EQ(plain.status(), QSettings::NoError);
+        EXPECT_EQ(plain.value(QStringLiteral("login_info/ServerPort")).toInt(), 9000);
+        EXPECT_EQ(plain.value(QStringLiteral("Skin/LANGUAGE")).toString(),
+                  QStringLiteral("Chinese"));
+    }
 }
