@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QWindow>
 
 #include <cstring>
@@ -396,11 +397,22 @@ void CClientPrivate::onRestartApp(int code) {
             emit m_client->restartRequested();
             return;
         }
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            window->close();
+        // The downloads are asked about before any window closes: "No" keeps the program, its
+        // windows and its downloads, as "Cancel" does.
+        if (m_client->playback()->downloads()->quitDropsNoDownloads(nullptr)) {
+            // A window may go with another's close (the main window closes the rest).
+            QList<QPointer<QWindow>> windows;
+            for (QWindow* window : QGuiApplication::topLevelWindows()) {
+                windows << window;
+            }
+            for (const QPointer<QWindow>& window : qAsConst(windows)) {
+                if (window) {
+                    window->close();
+                }
+            }
+            QCoreApplication::exit(CClient::kRestartExitCode);
+            return;
         }
-        QCoreApplication::exit(CClient::kRestartExitCode);
-        return;
     }
     m_client->takeTreeRows();
     announceSystemLog(QString(), reason);

@@ -517,11 +517,7 @@ void CMainWindow::changeEvent(QEvent* event) {
 // are none, or the operator chose to quit.
 bool CMainWindow::quitDropsNoDownloads() {
     const CClient* client = CClient::existing();
-    const int waiting = client ? client->playback()->downloads()->unfinishedCount() : 0;
-    if (waiting == 0) {
-        return true;
-    }
-    return askYesNo(this, uiText("Tip.Quit with downloads").arg(waiting), ModalBoxButton::No);
+    return client == nullptr || client->playback()->downloads()->quitDropsNoDownloads(this);
 }
 
 // Closing the main window ends the program, whether through the title bar (which closes every

@@ -24,6 +24,7 @@
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
 #include "client/foundation/PictureFile.h"
 #include "client/foundation/PlainToolTip.h"
 #include "client/foundation/Trace.h"
@@ -331,6 +332,16 @@ int CDownloadQueue::unfinishedCount() {
         count += !item->forWindow && item->state != kEnded ? 1 : 0;
     }
     return count;
+}
+
+bool CDownloadQueue::quitDropsNoDownloads(QWidget* parent) {
+    const int waiting = unfinishedCount();
+    if (waiting == 0 || m_quitAccepted) {
+        return true;
+    }
+    m_quitAccepted =
+        askYesNo(parent, uiText("Tip.Quit with downloads").arg(waiting), ModalBoxButton::No);
+    return m_quitAccepted;
 }
 
 void CDownloadQueue::endDownload(int playId, int code) {

@@ -16,6 +16,8 @@
 
 #include "client/controller/SdkMetaTypes.h"
 
+class QWidget;
+
 struct LocalSettings;
 
 // One request of the download queue: a span of a channel to a local file, or a picture record
@@ -142,6 +144,9 @@ public:
     void removeUnfinishedFiles();
     // List downloads that wait or run (not the pictures fetched for windows).
     int unfinishedCount();
+    // They end with the program: the operator is asked once a quit. True when none waits, or the
+    // operator chose to quit (also when asked already for this quit).
+    bool quitDropsNoDownloads(QWidget* parent);
     // The item that downloads or downloaded last, or null.
     const DownloadItem* currentItem() const;
     // The progress cell follows the current item's row / shows the reported percentage.
@@ -191,7 +196,8 @@ private:
     StopChannel m_stop;
     QRecursiveMutex m_lock;
     DownloadQueueState m_state;
-    bool m_closing = false;  // stopForClose was called: nothing starts any more
+    bool m_closing = false;       // stopForClose was called: nothing starts any more
+    bool m_quitAccepted = false;  // the operator chose to quit with unfinished downloads
     Clock m_clock;
     qint64 m_lastDataMs = 0;    // on m_clock: the running download's start or its file's growth
     qint64 m_bytesWritten = 0;  // the running download's file size when it last grew

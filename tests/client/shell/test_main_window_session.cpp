@@ -2,6 +2,7 @@
 // real SDK: a lost link shown until the re-login succeeds, with the layout of the loss kept over
 // refused re-logins and a quit during the outage.
 #include <QButtonGroup>
+#include <QEventLoop>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
@@ -233,6 +234,41 @@ TEST_F(MainWindowSessionTest, QuittingWithADownloadWaitingAsksFirst) {
     EXPECT_EQ(sendral::test::ExecWithinLimit(), 0);
     EXPECT_FALSE(w->isVisible());
     CClient::release();  // as the program does once its loop has ended
+}
+
+// The platform asks for a restart while a download waits: OK to the restart, then No to quitting
+// with the download, keeps the program running, its window and its download.
+TEST_F(MainWindowSessionTest, ARestartRefusedAtTheDownloadsQuestionKeepsTheProgram) {
+    CMainWindow* w = openWindow();
+    const QDateTime now = QDateTime::currentDateTime();
+    QPair<QDateTime, QDateTime> span(now.addSecs(-600), now.addSecs(-60));
+    m_client->downloadRecord(QStringLiteral("car-1-1"), &span, 0, 0, nullptr, QString());
+    CDownloadQueue* downloads = m_client->playback()->downloads();
+    ASSERT_EQ(downloads->unfinishedCount(), 1);
+    const ModalBoxPresenter fixture = setModalBoxPresenter([this](const ModalBoxRequest& r) {
+        m_boxes.append(r);
+        return r.kind == ModalBoxKind::Question ? ModalBoxButton::No : ModalBoxButton::Ok;
+    });
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        ASSERT_EQ(m_platform->Cms().PushFunMessage(2, 0), 1);
+        QtWaitUntil([&] { return m_boxes.size() >= 2; });
+        // Posted: a restart's exit would end the loop before it.
+        QTimer::singleShot(0, &loop, [&] { loop.exit(-2); });
+    });
+    const int code = loop.exec();
+    setModalBoxPresenter(fixture);
+    if (code == CClient::kRestartExitCode) {
+        // The application's own loop ends what the restart asked of every later loop.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    EXPECT_EQ(code, -2);
+    ASSERT_EQ(m_boxes.size(), 2);
+    EXPECT_EQ(m_boxes.at(0).buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
+    EXPECT_EQ(m_boxes.at(1).text, ui("Tip.Quit with downloads").arg(1));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(downloads->unfinishedCount(), 1);
 }
 
 // Opening the main window says nothing on the console: every connection it makes exists, and
