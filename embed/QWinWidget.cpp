@@ -235,6 +235,8 @@ void QWinWidget::center() {
 void QWinWidget::onLogined() {
     if (!m_mainWindow) {
         m_mainWindow = new CMainWindow(this);
+        // The live layout is the host window's: another host window keeps its own.
+        m_mainWindow->setPreviewName(QString::number(reinterpret_cast<quintptr>(m_hostWindow), 16));
     }
     // The controller of this session: a former one went with its session.
     connect(CClient::instance(), &CClient::restartRequested, this, &QWinWidget::restartRequested,

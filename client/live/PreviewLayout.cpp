@@ -56,6 +56,10 @@ QString CPreviewLayout::defaultPath() {
     return CInitLanguage::instance()->appPath() + QStringLiteral("/preview.xml");
 }
 
+QString CPreviewLayout::pathFor(const QString& name) {
+    return CInitLanguage::instance()->appPath() + QStringLiteral("/preview-%1.xml").arg(name);
+}
+
 CPreviewLayout::CPreviewLayout(PreviewWalls walls, const QString& path)
     : m_walls(walls), m_path(path) {}
 
@@ -85,9 +89,15 @@ bool CPreviewLayout::collect(PreviewLayout* layout) const {
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
         const CPlayWndInfo* record = it.value();
         KeptLiveChannel kept;
-        if (record && (record->keptLiveChannel(&kept) || record->colorChanged)) {
-            out.windows << windowOf(*record, live->GetWndIndex(it.key()), map, defaultFluency);
+        if (!record || !(record->keptLiveChannel(&kept) || record->colorChanged)) {
+            continue;
         }
+        const int index = live->GetWndIndex(it.key());
+        const bool onMap = index == -1 && map && map->GetWndIndex(record->window) != -1;
+        if (index == -1 && !onMap && m_walls.ownWindowsOnly) {
+            continue;
+        }
+        out.windows << windowOf(*record, index, map, defaultFluency);
     }
     *layout = out;
     return true;

@@ -16,15 +16,20 @@ struct PreviewLayout;
 
 // The walls a layout is saved from and applied to: the live page's display box (null when the
 // page has none) and the map's video box wall (null without one).
+// ownWindowsOnly leaves out the registry's windows that neither wall holds (another embedding
+// window's), which the program's file keeps under number -1.
 struct PreviewWalls {
     CDisplayBox* display = nullptr;
     CVideoWnd* map = nullptr;
+    bool ownWindowsOnly = false;
 };
 
 class CPreviewLayout {
 public:
     // The file in the application folder.
     static QString defaultPath();
+    // An embedding window's file in the application folder, by its name.
+    static QString pathFor(const QString& name);
 
     explicit CPreviewLayout(PreviewWalls walls, const QString& path = defaultPath());
 

@@ -343,7 +343,7 @@ void CMainWindow::SavePreview(bool reLogin) {
     if (!reLogin && client && client->cmsLink() != CClient::CmsLink::Up) {
         return;
     }
-    const CPreviewLayout layout(previewWalls());
+    const CPreviewLayout layout(previewWalls(), previewPath());
     if (layout.save() || !layout.hasLiveWall()) {
         return;
     }
@@ -355,7 +355,18 @@ void CMainWindow::SavePreview(bool reLogin) {
 }
 
 void CMainWindow::restorePreview(bool reLogin) {
-    CPreviewLayout(previewWalls()).restore(reLogin);
+    CPreviewLayout(previewWalls(), previewPath()).restore(reLogin);
+}
+
+// Embedded, the name is taken once (at the first save or show): the embedding window keeps it.
+QString CMainWindow::previewPath() {
+    if (!isEmbeddedBuild()) {
+        return CPreviewLayout::defaultPath();
+    }
+    if (m_previewName.isEmpty()) {
+        m_previewName = QString::number(window()->winId(), 16);
+    }
+    return CPreviewLayout::pathFor(m_previewName);
 }
 
 // The live page's box as it is now (the page may have been made again since the last call) and
@@ -365,6 +376,7 @@ PreviewWalls CMainWindow::previewWalls() const {
     walls.display = m_monitorPanel ? m_monitorPanel->displayBox() : nullptr;
     CMapDisplayBox* box = CMapDisplayBox::existing();
     walls.map = box ? box->wall() : nullptr;
+    walls.ownWindowsOnly = isEmbeddedBuild();
     return walls;
 }
 

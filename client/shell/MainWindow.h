@@ -78,7 +78,11 @@ public slots:
     void onModifyPw();
     void onAlarm(int) {}
     void onEmailConfig();
-    // The window-layout file of the live page.
+    // The window-layout file of the live page: "preview.xml" for the program; embedded, one a
+    // host window, named by what the host gives (setPreviewName) or by the embedding window's own
+    // id, holding this window's walls only.
+    void setPreviewName(const QString& name) { m_previewName = name; }
+    QString previewPath();
     void SavePreview(bool reLogin);
     void SavePreview() { SavePreview(false); }
     void restorePreview(bool reLogin);
@@ -132,4 +136,5 @@ private:
     bool m_multiScreen = false;
     // The width the window had before a page made it wider (its first width, or the person's).
     int m_chosenWidth = 0;
+    QString m_previewName;  // embedded: names this window's layout file
 };

@@ -7,7 +7,9 @@
 #include <QStackedLayout>
 #include <QToolButton>
 
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/FoundationResources.h"
+#include "client/live/DisplayBox.h"
 #include "client/live/PreviewLayout.h"
 #include "client/playback/page/PlayBackPanel.h"
 #include "client/shell/MainTabBar.h"
@@ -16,6 +18,7 @@
 #include "client/shell/pages/ContralPanel.h"
 #include "client/shell/pages/ToolPanel.h"
 #include "client/wall/MonitorToolBar.h"
+#include "client/wall/VideoWnd.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/QtWaitUntil.h"
@@ -155,19 +158,66 @@ TEST_F(EmbeddedMainWindowTest, ThePlaybackPageCoversTheWindowOnTheScreen) {
 // reads it each time it shows.
 TEST_F(EmbeddedMainWindowTest, TheLiveLayoutIsSavedOnTheWayOutAndReadAtEveryShow) {
     openWindow();
+    const QString file = m_window->previewPath();
     QTest::mouseClick(box()->toolBar()->countGroup()->button(9), Qt::LeftButton);
     ASSERT_EQ(m_window->monitorPanel()->getWndCount(), 9);
-    ASSERT_FALSE(QFile::exists(CPreviewLayout::defaultPath()));
+    ASSERT_FALSE(QFile::exists(file));
     closeWindow();
-    ASSERT_TRUE(QFile::exists(CPreviewLayout::defaultPath()));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(CPreviewLayout::defaultPath()));
 
     CMainWindow* w = openWindow();
+    EXPECT_EQ(w->previewPath(), file);
     EXPECT_EQ(w->monitorPanel()->getWndCount(), 9);
     QTest::mouseClick(box()->toolBar()->countGroup()->button(4), Qt::LeftButton);
     ASSERT_EQ(w->monitorPanel()->getWndCount(), 4);
     w->hide();
     w->show();
     EXPECT_EQ(w->monitorPanel()->getWndCount(), 9);
+    QFile::remove(file);
+}
+
+// Two embedding windows in one process: each keeps its own layout file with its own wall's
+// windows, and a hide and show brings back its own layout, not the one saved last.
+TEST_F(EmbeddedMainWindowTest, TwoEmbeddingWindowsKeepTheirOwnLayouts) {
+    CMainWindow* first = openWindow();
+    QTest::mouseClick(box()->toolBar()->countGroup()->button(9), Qt::LeftButton);
+    ASSERT_EQ(first->monitorPanel()->getWndCount(), 9);
+    HWND playing = static_cast<HWND>(box()->wall()->GetWndHandle(0));
+    m_client->onOpenVideo(playing, QStringLiteral("car-1-1"), 1, 1, QString());
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] {
+        const CPlayWndInfo* r = CPlayWndManager::instance()->liveWindows().value(playing);
+        return r && r->playHandle;
+    }));
+
+    QWidget otherHost;
+    otherHost.resize(1200, 900);
+    auto* second = new CMainWindow(&otherHost);
+    otherHost.show();
+    second->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&otherHost));
+    CDisplayBox* secondBox = second->monitorPanel()->displayBox();
+    QTest::mouseClick(secondBox->toolBar()->countGroup()->button(4), Qt::LeftButton);
+    ASSERT_EQ(second->monitorPanel()->getWndCount(), 4);
+
+    first->SavePreview();
+    second->SavePreview();
+    const QString firstFile = first->previewPath();
+    const QString secondFile = second->previewPath();
+    EXPECT_NE(firstFile, secondFile);
+    QFile saved(secondFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(saved.readAll().contains("car-1-1"));
+
+    for (CMainWindow* w : {first, second}) {
+        w->hide();
+        w->show();
+    }
+    EXPECT_EQ(first->monitorPanel()->getWndCount(), 9);
+    EXPECT_EQ(second->monitorPanel()->getWndCount(), 4);
+    delete second;
+    QFile::remove(firstFile);
+    QFile::remove(secondFile);
 }
 
 }  // namespace
