@@ -143,8 +143,8 @@ int runSession(CMyApplication* app, CClient* client) {
 }  // namespace
 
 int runClient(int argc, char** argv) {
-    // What the SDK writes beside itself (the file-server list of each login) goes to the
-    // per-user folder: the program's own folder may be read-only.
+    // A relative path names a file of the per-user folder: the program's own folder may be
+    // read-only.
     QDir::setCurrent(applicationFolder());
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 

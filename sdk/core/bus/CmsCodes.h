@@ -52,7 +52,6 @@ constexpr int32_t kCodeReloginResult = 1637;
 
 // Results of the CMS module's own (besides the shared bus results).
 enum CmsResult : int32_t {
-    kCmsFileFailed = 17,      // a local file for the answer could not be written
     kCmsNoOrganization = 24,  // the request needs the organisation, and none is loaded
 };
 

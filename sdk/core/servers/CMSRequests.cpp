@@ -507,22 +507,11 @@ int BuildQueryFile(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
     return kBusOk;
 }
 
+// The file-server addresses: nothing of the client uses them, so nothing is kept of them (no
+// file is written into the host's current folder).
 int AnswerQueryFile(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, const char*, int,
                     LogicMsgBody*) {
-    auto* files = dynamic_cast<CYQCUQueryFileResponse*>(&answer);
-    if (!files) {
-        return kBusNotParsable;
-    }
-    FILE* out = fopen("filesvr.xml", "wb");
-    if (!out) {
-        return kCmsFileFailed;
-    }
-    fprintf(out,
-            "<?xml version=\"1.0\" standalone=\"yes\"?>\n<url>\n\t<lan>%s/</lan>\n\t<wan>%s/</wan>"
-            "\n</url>",
-            files->lanUrl, files->wanUrl);
-    fclose(out);
-    return kBusOk;
+    return dynamic_cast<CYQCUQueryFileResponse*>(&answer) ? kBusOk : kBusNotParsable;
 }
 
 }  // namespace

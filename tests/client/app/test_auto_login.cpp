@@ -2,6 +2,7 @@
 // settings without the dialog, or through the dialog when they do not serve; then the main
 // window with the live page and the organisation.
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -204,8 +205,8 @@ TEST_F(AutoLoginTest, ALockedUserRestartsTheProgram) {
     EXPECT_FALSE(listeningAtLaunch);
 }
 
-// The program started from a folder of its own, with a remembered login: what the SDK writes
-// at the login (the file-server list) lands in the per-user folder, never where it started.
+// The program started from a folder of its own, with a remembered login: it logs in and leaves
+// the folder it started in untouched (what it writes goes to the per-user folder).
 TEST_F(AutoLoginTest, TheProgramWorksInThePerUserFolder) {
     remember(enciphered(QStringLiteral("admin")));
     QTemporaryDir start;
@@ -221,15 +222,17 @@ TEST_F(AutoLoginTest, TheProgramWorksInThePerUserFolder) {
     program.setWorkingDirectory(start.path());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(SENDRAL_CLIENT_PROGRAM), QStringList());
-    const QString written = m_appDir + QStringLiteral("/filesvr.xml");
-    EXPECT_TRUE(sendral::test::QtWaitUntil(
-        [&] { return QFile::exists(written) || program.state() == QProcess::NotRunning; }));
+    // The file servers are the last thing a login asks for.
+    EXPECT_TRUE(sendral::test::QtWaitUntil([&] {
+        return m_platform->Cms().Log().Count(CYQOP_cuQueryFile) > 0 ||
+               program.state() == QProcess::NotRunning;
+    }));
     EXPECT_EQ(program.state(), QProcess::Running);
-    EXPECT_TRUE(QFile::exists(written));
-    EXPECT_FALSE(QFile::exists(start.path() + QStringLiteral("/filesvr.xml")));
     EXPECT_EQ(logins(), before + 1);
     program.kill();
     program.waitForFinished();
+    EXPECT_TRUE(QDir(start.path()).isEmpty())
+        << QDir(start.path()).entryList().join(' ').toStdString();
 }
 
 TEST_F(AutoLoginTest, WithoutAutoLoginTheDialogRuns) {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <optional>
 
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
@@ -18,6 +18,7 @@
 #include "tests/support/RefusingPort.h"
 #include "tests/support/SdkLogCapture.h"
 #include "tests/support/SessionFixture.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
 namespace sendral::test {
@@ -125,18 +126,27 @@ TEST_F(CmsSessionTest, LoginWithTwoServersRunsTheStepsInOrderAndLoadsEverything)
         EXPECT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, id))) << id;
     }
     ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuQueryFile, 1, kWaitMs));
-    // Written on the module's thread: read until the whole list is there.
-    const std::string expectedFile =
-        "<?xml version=\"1.0\" standalone=\"yes\"?>\n<url>\n\t<lan>http://127.0.0.1:8080/"
-        "</lan>\n\t<wan>http://127.0.0.1:8080/</wan>\n</url>";
-    std::string file;
-    EXPECT_TRUE(sendral::test::WaitUntil([&] {
-        std::ifstream in("filesvr.xml");
-        std::stringstream text;
-        text << in.rdbuf();
-        file = text.str();
-        return file == expectedFile;
-    })) << file;
+}
+
+// The file-server addresses asked after the login leave no file in the process's current folder
+// (a host program's folder, for the library and the browser control).
+TEST_F(CmsSessionTest, TheFileServersAnswerLeavesTheCurrentFolderUntouched) {
+    sendral::test::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    struct InFolder {
+        explicit InFolder(const std::string& path) { std::filesystem::current_path(path); }
+        ~InFolder() { std::filesystem::current_path(before); }
+        const std::filesystem::path before = std::filesystem::current_path();
+    };
+    std::optional<InFolder> inFolder(std::in_place, folder.Path());
+    ASSERT_EQ(Login(), 0);
+    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuQueryFile, 1, kWaitMs));
+    // A call the CMS answers after the file servers: the module has handled that answer.
+    char fences[2048];
+    int count = 0;
+    EXPECT_EQ(P_Client_GetFenceList(fences, &count, 10UL * kWaitMs), 0);
+    inFolder.reset();
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 TEST_F(CmsSessionTest, EachLoginFailureMapsToItsResultCode) {
