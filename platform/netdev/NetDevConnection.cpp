@@ -375,6 +375,8 @@ void CConnection::DeliverData(Stream& s, const StreamDataMsg& msg) {
 
 void CConnection::DeliverEnd(Stream& s, bool ok) {
     if (s.fileFd >= 0) {
+        // A finished download is on the disk before its owner renames it to its own name.
+        ok = ok && fsync(s.fileFd) == 0;
         ok = close(s.fileFd) == 0 && ok;
         s.fileFd = -1;
     }
