@@ -319,7 +319,7 @@ int CPicFileDownload::start(const char* url, const char* pictureName) {
         // The process is out of threads: the host goes on, the picture counts as failed.
         m_transfer->giveUp();
         m_transfer.reset();
-        return kPicServerFailed;
+        return kPicNoThread;
     }
     return kPicDownloaded;
 }

@@ -33,6 +33,8 @@ enum PicDownloadResult {
     kPicNoMemory = -17,
     // The picture was no longer wanted: never told to the operator.
     kPicGivenUp = -18,
+    // Not the picture's fault: no thread could be started to download or decode it.
+    kPicNoThread = -19,
 };
 
 namespace picdownload {
@@ -86,7 +88,7 @@ public:
     // Queues a download of url into the maps folder under pictureName (from localPictureName).
     // 0 when queued: the outcome follows as finished or failed (kPicFileNotOpened or
     // kPicNoDescriptors when the temporary file cannot be made). kPicFileNotOpened when the
-    // name is refused, kPicServerFailed when the queue takes no job (nothing emitted then).
+    // name is refused, kPicNoThread when the queue takes no job (nothing emitted then).
     int start(const char* url, const char* pictureName);
     // The download waits no longer behind others of the queue (the map is shown).
     void promote();

@@ -6,8 +6,14 @@
 #include <system_error>
 #include <thread>
 
-CPictureQueue::CPictureQueue(int workers)
-    : m_workers(std::max(1, workers)), m_state(std::make_shared<State>()) {}
+void CPictureQueue::startDetached(std::function<void()> work) {
+    std::thread(std::move(work)).detach();
+}
+
+CPictureQueue::CPictureQueue(int workers, ThreadStarter startThread)
+    : m_workers(std::max(1, workers)),
+      m_startThread(std::move(startThread)),
+      m_state(std::make_shared<State>()) {}
 
 CPictureQueue::~CPictureQueue() {
     std::deque<std::shared_ptr<Job>> dropped;
@@ -27,7 +33,7 @@ bool CPictureQueue::post(std::shared_ptr<Job> job, Place place) {
     }
     if (m_state->idle == 0 && m_state->threads < m_workers) {
         try {
-            std::thread([state = m_state] { work(state); }).detach();
+            m_startThread([state = m_state] { work(state); });
             ++m_state->threads;
         } catch (const std::system_error&) {
             // Out of threads: the job waits for a running worker, or fails when none runs.

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -27,7 +28,13 @@ public:
         virtual void run() = 0;
     };
 
-    explicit CPictureQueue(int workers = kDefaultWorkers);
+    // Starts a detached thread running its work; throws std::system_error when none can be
+    // started (the process is out of threads). Tests give one that fails.
+    using ThreadStarter = std::function<void(std::function<void()>)>;
+    static void startDetached(std::function<void()> work);
+
+    explicit CPictureQueue(int workers = kDefaultWorkers,
+                           ThreadStarter startThread = &CPictureQueue::startDetached);
     ~CPictureQueue();
     CPictureQueue(const CPictureQueue&) = delete;
     CPictureQueue& operator=(const CPictureQueue&) = delete;
@@ -51,5 +58,6 @@ private:
     static void work(const std::shared_ptr<State>& state);
 
     const int m_workers;
+    const ThreadStarter m_startThread;
     std::shared_ptr<State> m_state;
 };

@@ -347,7 +347,7 @@ void CEMapView::wantPicture(CMapScene* scene) {
     if (!kept.isNull()) {
         scene->setPicture(kept);
     } else if (!m_undecodable.contains(key) && !m_decoder->decode(key, scene->picturePath())) {
-        notePictureFailure(scene, kPicServerFailed);
+        notePictureFailure(scene, kPicNoThread);
     }
 }
 

@@ -107,6 +107,8 @@ QString downloadFailureKey(int result) {
             return QStringLiteral("Tip.Read map file failed!");
         case kPicNoMemory:
             return QStringLiteral("Tip.Map file no memory!");
+        case kPicNoThread:
+            return QStringLiteral("Tip.Map file no thread!");
         case kDownloadOtherServer:
             return QStringLiteral("Tip.Http file other server!");
         case kDownloadNotSent:

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -23,9 +24,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "client/foundation/InitLanguage.h"
@@ -520,6 +523,23 @@ TEST_F(PicFileDownloadTest, ChineseNamesUnderALatin1LocaleGetFilesOfTheirOwn) {
     EXPECT_EQ(ReadFile(mapsFile(first.toStdString())), picture);
     EXPECT_EQ(ReadFile(mapsFile(second.toStdString())), secondPicture);
     EXPECT_EQ(mapsEntries().size(), 2);
+}
+
+// A process out of threads is no fault of the picture's or the server's: it is told as what
+// it is, nothing is emitted, nothing is left in the folder, and no request went out.
+TEST_F(PicFileDownloadTest, NoThreadIsToldAsItsOwnResult) {
+    queue =
+        std::make_shared<CPictureQueue>(CPictureQueue::kDefaultWorkers, [](std::function<void()>) {
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        });
+    auto d = downloader();
+    Outcomes outcomes(*d);
+    EXPECT_EQ(d->start(url().c_str(), "a.png"), kPicNoThread);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(outcomes.all.empty());
+    EXPECT_TRUE(mapsEntries().isEmpty());
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST(PicFileDownloadFolder, DefaultMapsFolderIsInTheApplicationFolder) {

@@ -93,6 +93,7 @@ TEST(MapDocument, EveryDownloadResultHasItsText) {
         {kPicFileNotOpened, "Tip.Open map file failed!"},
         {kPicNotPicture, "Tip.Map file is not a picture!"},
         {kPicTooLarge, "Tip.Map file too large!"},
+        {kPicNoThread, "Tip.Map file no thread!"},
         {kDownloadOtherServer, "Tip.Http file other server!"},
         {kDownloadNotSent, "Tip.Http file send failed!"},
         {kDownloadNoServer, "Tip.Connect web server failed!"},
