@@ -248,7 +248,8 @@ void CEMapDlg::rebuild(const QByteArray& text) {
     m_refusedTold = false;
     m_model.clear();
     emaptree::fill(
-        &m_model, maps, [this](const QString& id) { return m_view->findImage(id); }, m_icons);
+        &m_model, maps, [this](const QString& id) { return m_view->findImage(id); },
+        [this](const TiXmlElement* element) { return m_view->built(element); }, m_icons);
     // Nothing shown yet: the first map shows, rather than an empty view until one is clicked.
     if (m_view->currentMapId().isEmpty()) {
         const QModelIndex first = firstMapRow(&m_model);

@@ -44,11 +44,11 @@ QStandardItem* markerItem(TiXmlElement* element, const QString& id, const ImageL
 }
 
 void fillChildren(QStandardItem* parent, TiXmlElement* map, const ImageLookup& findImage,
-                  const Icons& icons) {
+                  const BuiltLookup& built, const Icons& icons) {
     for (TiXmlElement* child = map->FirstChildElement(); child;
          child = child->NextSiblingElement()) {
         const QString id = mapdocument::attributeText(child, "id");
-        if (child->Attribute("id") == nullptr) {
+        if (child->Attribute("id") == nullptr || !built(child)) {
             continue;
         }
         QStandardItem* item = markerItem(child, id, findImage, icons);
@@ -61,7 +61,7 @@ void fillChildren(QStandardItem* parent, TiXmlElement* map, const ImageLookup& f
         item->setData(pos.y(), itemrole::MapPosY);
         parent->appendRow(item);
         if (std::strcmp(child->Value(), nodetype::MapRow) == 0 && findImage(id)) {
-            fillChildren(item, child, findImage, icons);
+            fillChildren(item, child, findImage, built, icons);
         }
     }
 }
@@ -69,7 +69,7 @@ void fillChildren(QStandardItem* parent, TiXmlElement* map, const ImageLookup& f
 }  // namespace
 
 void fill(QStandardItemModel* model, TiXmlElement* maps, const ImageLookup& findImage,
-          const Icons& icons) {
+          const BuiltLookup& built, const Icons& icons) {
     if (!maps) {
         return;
     }
@@ -78,13 +78,13 @@ void fill(QStandardItemModel* model, TiXmlElement* maps, const ImageLookup& find
         const char* rawId = map->Attribute("id");
         const QString id = mapdocument::attributeText(map, "id");
         TiXmlElement* image = rawId ? findImage(id) : nullptr;
-        if (!image) {
+        if (!image || !built(map)) {
             continue;
         }
         QStandardItem* item = mapItem(id, image, icons);
         item->setData(QString::fromLatin1(nodetype::MapRow), itemrole::NodeType);
         model->appendRow(item);
-        fillChildren(item, map, findImage, icons);
+        fillChildren(item, map, findImage, built, icons);
     }
 }
 

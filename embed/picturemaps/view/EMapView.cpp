@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <cstring>
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
@@ -125,6 +126,10 @@ void CEMapView::setMapData(TiXmlElement* maps, TiXmlElement* images) {
     m_pictureFailures.clear();
     m_mapsLeftOut = 0;
     m_mapsBuilt = 0;
+    m_markersLeftOut = 0;
+    m_markersBuilt = 0;
+    m_builtMaps.clear();
+    m_builtMarkers.clear();
     m_maps = maps;
     m_images = images;
     if (maps == nullptr || images == nullptr) {
@@ -135,7 +140,7 @@ void CEMapView::setMapData(TiXmlElement* maps, TiXmlElement* images) {
          map = map->NextSiblingElement()) {
         setMapScene(map, false, false);
     }
-    if (m_mapsLeftOut > 0) {
+    if (m_mapsLeftOut > 0 || m_markersLeftOut > 0) {
         queueReport();
     }
     if (m_currentPicture != nullptr) {
@@ -179,6 +184,26 @@ TiXmlElement* CEMapView::findImage(const QString& id) const {
     return mapdocument::findImage(m_images, id);
 }
 
+bool CEMapView::admitMarker(const TiXmlElement* marker) {
+    if (m_markersBuilt >= kMaxMarkers) {
+        ++m_markersLeftOut;
+        return false;
+    }
+    ++m_markersBuilt;
+    m_builtMarkers.insert(marker);
+    return true;
+}
+
+bool CEMapView::built(const TiXmlElement* element) const {
+    if (element == nullptr || std::strcmp(element->Value(), "Map") != 0) {
+        return m_builtMarkers.contains(element);
+    }
+    // A link to a map without a picture entry has no scene to build: it is a marker alone.
+    return m_builtMaps.contains(element) ||
+           (m_builtMarkers.contains(element) &&
+            findImage(mapdocument::attributeText(element, "id")) == nullptr);
+}
+
 int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurrent) {
     if (map == nullptr) {
         return 0;
@@ -203,6 +228,7 @@ int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurre
         return -1;
     }
     ++m_mapsBuilt;
+    m_builtMaps.insert(map);
     auto* scene = new CMapScene(this, m_editable, m_queue);
     scene->setId(id);
     scene->setBuildNumber(++m_scenesBuilt);
@@ -284,7 +310,7 @@ void CEMapView::relaySceneSignals(CMapScene* scene) {
 
 void CEMapView::onDownloadEnded(CMapScene* scene) {
     if (m_downloading.remove(scene) && m_downloading.isEmpty() &&
-        (!m_pictureFailures.isEmpty() || m_mapsLeftOut > 0)) {
+        (!m_pictureFailures.isEmpty() || m_mapsLeftOut > 0 || m_markersLeftOut > 0)) {
         queueReport();
     }
 }
@@ -395,6 +421,11 @@ void CEMapView::reportPictureFailures() {
     for (int line = 0; line < texts.size(); ++line) {
         texts[line] =
             uiText("Map.Picture failed").arg(maps[line].join(QStringLiteral(", ")), texts[line]);
+    }
+    if (m_markersLeftOut > 0) {
+        texts.prepend(
+            uiText("Map.Too many markers").arg(kMaxMarkers + m_markersLeftOut).arg(kMaxMarkers));
+        m_markersLeftOut = 0;
     }
     if (m_mapsLeftOut > 0) {
         texts.prepend(uiText("Map.Too many maps").arg(kMaxMaps + m_mapsLeftOut).arg(kMaxMaps));

@@ -55,6 +55,9 @@ public:
     // The most map elements of a document built (nested ones and repeated ids too), in document
     // order.
     static constexpr int kMaxMaps = 1000;
+    // The most markers of a document built, over all its maps (links to nested maps too), in
+    // document order.
+    static constexpr int kMaxMarkers = 5000;
 
     CEMapView(bool editable, QWidget* parent = nullptr);
     ~CEMapView() override;
@@ -62,6 +65,12 @@ public:
     // Replaces every scene by the maps of a newly parsed document; either null clears the view.
     void setMapData(TiXmlElement* maps, TiXmlElement* images);
     TiXmlElement* findImage(const QString& id) const;
+    // Counts a marker of the document being built: false past kMaxMarkers, when it is left out
+    // and told.
+    bool admitMarker(const TiXmlElement* marker);
+    // True for an element of the document the view built: a "Map" whose scene was built (or,
+    // with no picture entry, whose link was admitted), or any other marker admitted.
+    bool built(const TiXmlElement* element) const;
     // Shows the map centred on its picture, unless it is the one shown.
     void showMap(const QString& mapId);
     void centerOnPos(double x, double y);
@@ -197,7 +206,12 @@ private:
     QMap<int, PictureFailure> m_pictureFailures;  // by the scenes' build numbers; reported once
     int m_mapsLeftOut = 0;                        // past kMaxMaps in the last build; reported once
     int m_mapsBuilt = 0;                          // map elements built since the last setMapData
-    std::shared_ptr<CPictureQueue> m_queue;       // downloads and decodes of every scene
+    int m_markersLeftOut = 0;  // past kMaxMarkers in the last build; reported once
+    int m_markersBuilt = 0;    // markers built since the last setMapData
+    // The elements built since the last setMapData, for the tree: maps and other markers.
+    QSet<const TiXmlElement*> m_builtMaps;
+    QSet<const TiXmlElement*> m_builtMarkers;
+    std::shared_ptr<CPictureQueue> m_queue;  // downloads and decodes of every scene
     CPictureDecoder* m_decoder = nullptr;
     CMapPictureStore m_pictures;
     QSet<QByteArray> m_undecodable;  // digests of pictures whose bytes did not decode

@@ -79,11 +79,14 @@ void CMapScene::loadElement(TiXmlElement* map) {
         const QString id = mapdocument::attributeText(child, "id");
         const char* tag = child->Value();
         if (std::strcmp(tag, "Map") == 0) {
-            const QString name = mapdocument::attributeText(m_view->findImage(id), "name");
-            addMarker(new CMapImageItem(child, name, m_editable), id,
-                      mapdocument::parsePos(child->Attribute("linkPos")));
+            // The link is a marker of the bound; the nested map counts towards the maps'.
+            if (m_view->admitMarker(child)) {
+                const QString name = mapdocument::attributeText(m_view->findImage(id), "name");
+                addMarker(new CMapImageItem(child, name, m_editable), id,
+                          mapdocument::parsePos(child->Attribute("linkPos")));
+            }
             m_view->setMapScene(child, false, false);
-        } else if (knownToDeviceModel(tag, id)) {
+        } else if (knownToDeviceModel(tag, id) && m_view->admitMarker(child)) {
             addMarker(new CMapLabelItem(child, m_editable), id,
                       mapdocument::parsePos(child->Attribute("pos")));
         }

@@ -233,6 +233,30 @@ TEST_F(EMapDlgTest, ADocumentArrivingDuringABuildWaitsForIt) {
     EXPECT_EQ(dlg->treeModel()->rowCount(), 2);
 }
 
+// The tree lists only what the view built: no row for a map past the bound on maps, nor for
+// a marker past the bound on markers.
+TEST_F(EMapDlgTest, TheTreeListsOnlyTheMapsAndMarkersBuilt) {
+    CEMapDlg* dlg = openDialog();
+    const int maps = CEMapView::kMaxMaps + 1;
+    std::string images = "<EMap><Images imgRoot=\"" + m_pictures.Url("/none/") + "\">";
+    std::string body = "<Maps>";
+    for (int i = 1; i <= maps; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        images += "<Image id=\"" + id + "\" name=\"" + id + "\" image=\"" + id + ".png\"/>";
+        body += "<Map id=\"" + id + "\">";
+        for (int n = 0; i == 1 && n <= CEMapView::kMaxMarkers; ++n) {
+            body += "<Camera id=\"" + std::string(kDvr) + "-1\" pos=\"1:1\"/>";
+        }
+        body += "</Map>";
+    }
+    QByteArray text((images + "</Images>" + body + "</Maps></EMap>").c_str());
+    dlg->onUpdateMap(text.data());
+    EXPECT_EQ(dlg->treeModel()->rowCount(), CEMapView::kMaxMaps);
+    EXPECT_TRUE(row(QStringLiteral("m1000")).isValid());
+    EXPECT_FALSE(row(QStringLiteral("m1001")).isValid());
+    EXPECT_EQ(dlg->treeModel()->rowCount(row(QStringLiteral("m1"))), CEMapView::kMaxMarkers);
+}
+
 TEST_F(EMapDlgTest, TheSettingsAreReadAndWrittenToConfigIni) {
     writeApp(QStringLiteral("Config.ini"), "[MapSet]\nShowWnd=true\nWndCount=3\n");
     CEMapDlg* dlg = openDialog();

@@ -2,12 +2,14 @@
 // become markers, nested maps, duplicate map ids, and what a reload keeps.
 #include <gtest/gtest.h>
 
+#include <QGraphicsItem>
 #include <QPointer>
 #include <QSignalSpy>
 
 #include <algorithm>
 #include <string>
 
+#include "embed/picturemaps/view/MapLabelItem.h"
 #include "embed/picturemaps/view/Thumbnail.h"
 #include "tests/embed/picturemaps/view/MapViewFixture.h"
 #include "tests/support/QtWaitUntil.h"
@@ -143,6 +145,40 @@ TEST_F(MapViewTest, MapsRepeatingAnIdCountTowardsTheBoundOnMaps) {
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].text,
               QStringLiteral("The server sent 1001 picture maps. Only the first 1000 are shown."));
+}
+
+// Markers are bounded over the whole document, nested maps and map links included: those past
+// the bound are not built and are told once, and the nested map itself is still built.
+TEST_F(MapViewTest, MarkersPastTheDocumentsBoundAreLeftOutAndTold) {
+    std::string m1;
+    for (int n = 0; n < CEMapView::kMaxMarkers; ++n) {
+        m1 += "<Device id=\"" + kCarId + "\" pos=\"1:1\"/>";
+    }
+    m1 += "<Map id=\"m2\" linkPos=\"3:3\"><Device id=\"" + std::string(kBus) +
+          "\" pos=\"2:2\"/></Map><Device id=\"" + kCarId + "\" pos=\"4:4\"/>";
+    load(document("<Maps><Map id=\"m1\">" + m1 + "</Map></Maps>"));
+    const auto markers = [&](const char* mapId) {
+        const QList<QGraphicsItem*> items =
+            m_view->mapScene(QLatin1String(mapId))->QGraphicsScene::items();
+        return std::count_if(items.begin(), items.end(), [](QGraphicsItem* item) {
+            return dynamic_cast<CMapLabelItem*>(item) != nullptr;
+        });
+    };
+    EXPECT_EQ(markers("m1"), CEMapView::kMaxMarkers);
+    EXPECT_EQ(marker("m1", kCar)->pos().toPoint(), QPoint(1, 1));
+    EXPECT_EQ(marker("m1", "m2"), nullptr);
+    ASSERT_NE(m_view->mapScene(QStringLiteral("m2")), nullptr);
+    EXPECT_EQ(markers("m2"), 0);
+    const TiXmlElement* m1Element = m_view->mapScene(QStringLiteral("m1"))->element();
+    EXPECT_TRUE(m_view->built(m1Element));
+    EXPECT_TRUE(m_view->built(m1Element->FirstChildElement("Device")));
+    EXPECT_TRUE(m_view->built(m1Element->FirstChildElement("Map")));  // its map was built
+    EXPECT_FALSE(m_view->built(m1Element->FirstChildElement("Map")->FirstChildElement()));
+    EXPECT_FALSE(m_view->built(m1Element->LastChild()->ToElement()));
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text,
+              QStringLiteral("The server sent 5003 map markers. Only the first 5000 are shown."));
 }
 
 TEST_F(MapViewTest, ReplacedSceneIsDestroyedWhenItsIdComesAgain) {
