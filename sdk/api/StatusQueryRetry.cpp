@@ -25,8 +25,9 @@ void CStatusQueryRetry::Refused(const std::string& deviceId, int64_t nowMs) {
     std::lock_guard<std::mutex> lock(m_lock);
     auto it = m_entries.find(deviceId);
     if (it == m_entries.end()) {
-        it = m_entries.emplace(deviceId, Entry{}).first;
-    } else if (!it->second.waiting) {
+        return;  // answered or pushed since, or left out of the round now owed (a device gone)
+    }
+    if (!it->second.waiting) {
         return;  // a late refusal of a query asked again already
     }
     ScheduleAgain(it->second, nowMs);

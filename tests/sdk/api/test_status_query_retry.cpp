@@ -67,4 +67,18 @@ TEST_F(StatusQueryRetryTest, AnUnansweredQueryCountsAsRefusedAtItsDeadline) {
     EXPECT_EQ(retry.TakeDue(1300), std::vector<std::string>{"van"});
 }
 
+// A refusal that comes after its device's entry ended (its state pushed, or a new round that
+// no longer holds the device, gone from the organisation) starts no asking again.
+TEST_F(StatusQueryRetryTest, ALateRefusalOfAnEndedEntryIsNotAskedAgain) {
+    CStatusQueryRetry retry;
+    retry.Asked("gone", 0, true);
+    retry.Asked("pushed", 0, true);
+    retry.Answered("pushed");
+    retry.Clear();  // a new round after a reload: "gone" is no longer a device
+    retry.Refused("gone", 5);
+    retry.Refused("pushed", 5);
+    EXPECT_EQ(retry.Count(), 0u);
+    EXPECT_TRUE(AskedAgainAt(retry, 5, 2000).empty());
+}
+
 }  // namespace
