@@ -183,7 +183,7 @@ void CRTSPClientCommMdl::NoteSent(const LogicMsg& request, int32_t seq) {
             break;
         case kCodeRtspPause:
         case kCodeRtspTeardown:
-            m_streamExpected = false;
+            EndExpectedStream();
             break;
         case kCodeRtspGetParameter:
             if (m_keepAliveSentMs == 0) {
@@ -241,6 +241,15 @@ bool CRTSPClientCommMdl::TearDownLateSetup(const HTTPResponse& response) {
         OnRequest(teardown);
     }
     return true;
+}
+
+void CRTSPClientCommMdl::EndExpectedStream() {
+    if (m_streamExpected) {
+        // A keep-alive sent while the stream's data was the judge is not held against the
+        // server now: only one sent from here on counts.
+        m_keepAliveSentMs = 0;
+    }
+    m_streamExpected = false;
 }
 
 bool CRTSPClientCommMdl::SendsStalled(int64_t now) {
@@ -390,7 +399,7 @@ int CRTSPClientCommMdl::onRTPData(int engineId, int socket, const char* payload,
     if (length > 0) {
         m_lastReceiveMs = Now();
     } else if (m_watchedStream == WatchedStream::kRecording) {
-        m_streamExpected = false;  // the recording's end mark: nothing more comes
+        EndExpectedStream();  // the recording's end mark: nothing more comes
     }
     return m_listener != nullptr ? m_listener->OnRTSPData(0, payload, length, nullptr) : 0;
 }

@@ -111,6 +111,8 @@ private:
     bool TearDownLateSetup(const HTTPResponse& response);
     // Closes a stalled connection and reports it as closed.
     void CheckStall(int64_t now);
+    // No stream is expected any more (PAUSE, TEARDOWN, a recording's end mark).
+    void EndExpectedStream();
     // Whether the frames to send have been at the cap past the bound (WatchSending).
     bool SendsStalled(int64_t now);
     // When the next deadline or stall is due (below 0: none).

@@ -548,6 +548,50 @@ TEST_F(RTSPModuleTest, AnswersDoNotStandInForStreamData) {
     EXPECT_FALSE(module.IsConnected());
 }
 
+// A keep-alive left unanswered while the stream's data proved the server alive is not held
+// against it once no stream is expected: a PAUSE (answered) does not cut the connection.
+TEST_F(RTSPModuleTest, AKeepAliveUnansweredWhileDataFlowedDoesNotCutAPause) {
+    std::atomic<int64_t> now{1000};
+    RTSPModuleTimings timings;
+    timings.clock = [&now] { return now.load(); };
+    LoopbackPeer peer;
+    CRTSPClientCommMdl& module = NewModule("127.0.0.1", peer.Port(), "", 0, timings);
+    module.WatchReceiving(CRTSPClientCommMdl::WatchedStream::kRecording);
+    const int events = sink.closedEvents;
+    const auto send = [&](int32_t code, int32_t w0) {
+        LogicMsg msg;
+        msg.body.code = code;
+        msg.body.w[0] = w0;
+        msg.body.w[1] = kToken;
+        msg.body.SetTextA("rtsp://127.0.0.1/record/1");
+        msg.body.SetTextB(code == kCodeRtspSetup ? "" : "42");
+        parent.Send(msg, &module);
+        if (code == kCodeRtspSetup) {
+            EXPECT_TRUE(peer.Accept());
+        }
+        return CSeqOf(ReadRequest(peer));
+    };
+    const auto answer = [&](int seq) {
+        const size_t answered = parent.Responses().size();
+        peer.Write("RTSP/1.0 200 OK\r\nCSeq: " + std::to_string(seq) + "\r\nSession: 42\r\n\r\n");
+        EXPECT_TRUE(Eventually([&] { return parent.Responses().size() > answered; }));
+    };
+    answer(send(kCodeRtspSetup, 0));
+    answer(send(kCodeRtspPlay, kPlayPlain));
+    send(kCodeRtspGetParameter, 0);  // never answered
+    const std::string frame("abcd");
+    for (int i = 0; i < 3; ++i) {
+        now += Timeouts().mediaStallMs - 1;
+        const size_t had = sink.CurrentSize();
+        peer.Write(std::string("$\0\0\4", 4) + frame);
+        ASSERT_TRUE(Eventually([&] { return sink.CurrentSize() > had; }));
+    }
+    answer(send(kCodeRtspPause, 0));
+    answer(send(kCodeRtspPause, 0));  // the pass that took the first answer is over
+    EXPECT_EQ(sink.closedEvents, events) << "the server answered the PAUSE";
+    EXPECT_TRUE(module.IsConnected());
+}
+
 // SETUP and PLAY left unanswered fail at their deadline as refused, marked unanswered; a SETUP
 // answered late is torn down by the module.
 TEST_F(RTSPModuleTest, UnansweredSetupAndPlayFailAtTheirDeadline) {
