@@ -11,6 +11,7 @@
 
 #include "tests/embed/picturemaps/HTTPStreamTestSupport.h"
 #include "tests/sdk/protocol/LoopbackPeerTestSupport.h"
+#include "tests/support/RefusingPort.h"
 
 namespace {
 
@@ -104,9 +105,10 @@ INSTANTIATE_TEST_SUITE_P(Urls, HTTPFileProcessorUrlTest, ::testing::ValuesIn(Url
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HTTPFileProcessorTest, RefusedConnectionIsNoServer) {
-    const int port = peer.Port();
-    peer.StopListening();
-    EXPECT_EQ(processor->Download(("http://127.0.0.1:" + std::to_string(port) + "/a.jpg").c_str()),
+    const sendral::test::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    EXPECT_EQ(processor->Download(
+                  ("http://127.0.0.1:" + std::to_string(refusing.port()) + "/a.jpg").c_str()),
               kDownloadNoServer);
 }
 

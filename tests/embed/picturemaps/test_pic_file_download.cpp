@@ -33,6 +33,7 @@
 
 #include "client/foundation/InitLanguage.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/TempFolder.h"
 #include "tools/platform-sim/pictures/SimPictureServer.h"
 
@@ -458,8 +459,10 @@ TEST_F(PicFileDownloadTest, AnAnswerLongerThanAPictureMayBeIsRefusedAndNothingIs
 }
 
 TEST_F(PicFileDownloadTest, RefusedConnectionIsNoServerAndLeavesNoFile) {
-    const std::string address = url();
-    server.Stop();
+    const sendral::test::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(refusing.port()) + "/maps/a.png";
     auto d = downloader();
     EXPECT_EQ(Fetch(*d, address, "a.png"), kDownloadNoServer);
     EXPECT_EQ(mapsEntries(), QStringList());

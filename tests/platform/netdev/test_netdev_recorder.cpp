@@ -8,6 +8,7 @@
 
 #include "platform/netdev/NetDevSocket.h"
 #include "tests/platform/netdev/NetDevTestSupport.h"
+#include "tests/support/RefusingPort.h"
 
 namespace netdev = sendral::netdev;
 
@@ -88,16 +89,15 @@ TEST_F(NetDevTest, LoginRefusedWhenTheRecorderIsFull) {
 }
 
 TEST_F(NetDevTest, LoginToNoRecorderOrAForeignPeer) {
-    // Nothing listens on a port that was just released.
-    uint16_t port = 0;
-    const int closed = netdev::ListenLoopback(0, &port);
-    ASSERT_GE(closed, 0);
-    close(closed);
+    // Nothing listens on a port held bound and never listening.
+    const sendral::test::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
     int error = 0;
-    EXPECT_EQ(NetDev_Login("127.0.0.1", port, "admin", "12345", nullptr, &error), 0);
+    EXPECT_EQ(NetDev_Login("127.0.0.1", refusing.port(), "admin", "12345", nullptr, &error), 0);
     EXPECT_EQ(error, NETDEV_LOGIN_CONNECT);
 
     // A peer that answers with something else entirely.
+    uint16_t port = 0;
     const int listener = netdev::ListenLoopback(0, &port);
     ASSERT_GE(listener, 0);
     std::thread peer([listener] {
