@@ -259,6 +259,8 @@ void QSubWidget::mousePressEvent(QMouseEvent* event) {
     const QPointer<QSubWidget> self(this);
     if (event->button() == Qt::LeftButton) {
         m_leftHeld = true;
+        // Watched before the press is told: what it starts may open a box at once.
+        watchHeldWindow(true);
         emit action(this);
         if (!self) {
             return;
@@ -345,8 +347,13 @@ void QSubWidget::timerEvent(QTimerEvent* event) {
 }
 
 void QSubWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !m_leftHeld) {
+        QFrame::mouseReleaseEvent(event);  // its end was told when the release was lost
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         m_leftHeld = false;
+        watchHeldWindow(false);
         if (m_dragTimer != 0) {
             killTimer(m_dragTimer);
             m_dragTimer = 0;
@@ -379,7 +386,54 @@ void QSubWidget::closeEvent(QCloseEvent* event) {
     QFrame::closeEvent(event);
 }
 
+void QSubWidget::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    endLostPress();
+}
+
+void QSubWidget::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        endLostPress();
+    }
+}
+
+void QSubWidget::watchHeldWindow(bool on) {
+    if (m_heldWindow) {
+        m_heldWindow->removeEventFilter(this);
+    }
+    m_heldWindow = on ? window() : nullptr;
+    if (m_heldWindow) {
+        m_heldWindow->installEventFilter(this);
+    }
+}
+
+void QSubWidget::endLostPress() {
+    if (!m_leftHeld) {
+        return;
+    }
+    m_leftHeld = false;
+    watchHeldWindow(false);
+    if (m_dragTimer != 0) {
+        killTimer(m_dragTimer);
+        m_dragTimer = 0;
+    }
+    if (m_ptzMode) {
+        emit sig_sendPtzCommand(m_runningDirection, 1);
+        m_runningDirection = 0;
+    } else if (m_regionMode) {
+        m_dragStart = QPoint(0, 0);
+        m_dragEnd = QPoint(0, 0);
+        emit sig_RectanglePoint(m_handle, QPoint(0, 0), QPoint(0, 0));
+    }
+}
+
 bool QSubWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (m_leftHeld && watched == m_heldWindow &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::Hide)) {
+        endLostPress();
+        return false;
+    }
     if (watched == m_renderFrame && event->type() == QEvent::MouseMove) {
         auto* move = static_cast<QMouseEvent*>(event);
         // A move with a button held reaches mouseMoveEvent by propagation; a plain move only

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -91,8 +92,15 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A left press whose release the surface can no longer see (its window blocked by a modal
+    // box or hidden, the surface hidden or disabled) ends here as a release would: a PTZ move
+    // is stopped and a region drag dropped. The real release that may follow does nothing.
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void endLostPress();
+    void watchHeldWindow(bool on);
     bool drivesSideBar() const;
     void ptzMove(const QPoint& position);
     void showDirectionCursor(int direction);
@@ -109,6 +117,7 @@ private:
     bool m_ptzMode = false;
     bool m_regionMode = false;
     bool m_leftHeld = false;
+    QPointer<QWidget> m_heldWindow;  // the window watched while the left button is held
     int m_centreX = 0;
     int m_centreY = 0;
     int m_deadZoneX = 0;

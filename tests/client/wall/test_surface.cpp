@@ -3,6 +3,7 @@
 // registry painted on the GUI thread.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -103,6 +105,76 @@ TEST(Surface, PtzDragSendsStartsAndStops) {
     QTest::mouseRelease(host.frame(), Qt::LeftButton, {}, QPoint(40, 100));
     EXPECT_EQ(sent(), QList<QPoint>({{3, 1}}));
     EXPECT_EQ(s->cursor().shape(), Qt::BitmapCursor);
+}
+
+// A held press whose release the surface cannot see any more ends there: a box opening over its
+// window (which then takes the release), its window hidden or disabled. A PTZ move is stopped
+// and a region drag dropped at once; the release that follows later does nothing.
+TEST(Surface, AHeldPressEndsWhenItsReleaseIsLost) {
+    struct Case {
+        const char* what;
+        int mode;
+        std::function<void(Host&)> lose, restore;
+    };
+    QDialog* box = nullptr;
+    const Case cases[] = {
+        {"a box opens, PTZ", kSelectPtz,
+         [&](Host& host) {
+             box = new QDialog(&host);
+             box->setModal(true);
+             box->show();
+         },
+         [&](Host&) { delete box; }},
+        {"a box opens, region", kSelectRegion,
+         [&](Host& host) {
+             box = new QDialog(&host);
+             box->setModal(true);
+             box->show();
+         },
+         [&](Host&) { delete box; }},
+        {"the window hides", kSelectPtz, [](Host& host) { host.hide(); },
+         [](Host& host) {
+             host.show();
+             EXPECT_TRUE(walltest::WaitExposed(&host));
+         }},
+        {"the window is disabled", kSelectPtz, [](Host& host) { host.setEnabled(false); },
+         [](Host& host) { host.setEnabled(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host;
+        QSubWidget* s = host.surface();
+        s->setSelectMode(c.mode);
+        QSignalSpy ptz(s, &QSubWidget::sig_sendPtzCommand);
+        QSignalSpy rects(s, &QSubWidget::sig_RectanglePoint);
+        QSignalSpy region(s, &QSubWidget::sig_selectRegion);
+        int started = -1;
+        QTest::mouseMove(host.frame(), QPoint(180, 100));
+        QTest::mousePress(host.frame(), Qt::LeftButton, {}, QPoint(180, 100));
+        if (c.mode == kSelectRegion) {
+            QTest::mouseMove(host.frame(), QPoint(120, 60));  // a drag under way
+        } else {
+            ASSERT_EQ(ptz.count(), 1);
+            EXPECT_EQ(ptz.at(0).at(1).toInt(), 0) << "a move starts";
+            started = ptz.at(0).at(0).toInt();
+        }
+        ptz.clear();
+        rects.clear();
+        c.lose(host);
+        if (c.mode == kSelectPtz) {
+            ASSERT_EQ(ptz.count(), 1) << "the move is stopped";
+            EXPECT_EQ(QPoint(ptz.at(0).at(0).toInt(), ptz.at(0).at(1).toInt()), QPoint(started, 1));
+        } else {
+            ASSERT_GE(rects.count(), 1) << "the drawn drag goes";
+            EXPECT_EQ(rects.last().at(1).toPoint(), QPoint(0, 0));
+            EXPECT_EQ(rects.last().at(2).toPoint(), QPoint(0, 0));
+        }
+        c.restore(host);
+        ptz.clear();
+        QTest::mouseRelease(host.frame(), Qt::LeftButton, {}, QPoint(180, 100));
+        EXPECT_EQ(ptz.count(), 0) << "the late release stops nothing again";
+        EXPECT_EQ(region.count(), 0);
+    }
 }
 
 // What a click on a surface reaches may delete the surface with its window (a menu's loop in
