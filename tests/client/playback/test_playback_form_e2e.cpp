@@ -535,8 +535,8 @@ protected:
     }
 };
 
-// A download's row, its name elided by the list, shows the whole name as its text in the tip a
-// hover opens.
+// A download's row names its file, made from a device named with markup: elided by the list, the
+// whole name shows as its text in the tip a hover opens.
 TEST_F(DownloadListNamesTest, AHoveredRowTipsADeviceNamedWithMarkupAsItsText) {
     CClient* client = loggedIn();
     auto* list = new CTableView;
@@ -551,7 +551,7 @@ TEST_F(DownloadListNamesTest, AHoveredRowTipsADeviceNamedWithMarkupAsItsText) {
     const QModelIndex name = list->model()->index(0, 1);
     ASSERT_TRUE(name.isValid());
     const QString shown = name.data().toString();
-    ASSERT_TRUE(shown.startsWith(QString::fromUtf8(sendral::test::kImageTagName)))
+    ASSERT_TRUE(shown.contains(QLatin1String("img src")) && shown.endsWith(QLatin1String(".mpg")))
         << shown.toStdString();
     const QString tip = sendral::test::HoverTip(list->viewport(), list->visualRect(name).center());
     EXPECT_EQ(sendral::test::TipReadsAs(tip), shown);
