@@ -1,6 +1,6 @@
 // The process-wide flag that tells the client libraries they run embedded in a host window.
 
-#include "EmbeddedBuild.h"
+#include "client/foundation/EmbeddedBuild.h"
 
 #include <atomic>
 

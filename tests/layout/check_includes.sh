@@ -148,17 +148,43 @@ hits=$(src client embed browser | grep -vE '^client/controller/Client(Parts)?\.c
 
 # The controller's header is read by most of the client: it declares the parts it forwards to and
 # includes none of their headers (Qt's, the standard library's, the controller's codes and the
-# SDK's types only), so that a page which needs a part includes that part's header.
-hits=$(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' client/controller/Client.h 2>/dev/null |
-  grep -vE '"client/controller/(ClientCodes|SdkMetaTypes)\.h"')
+# SDK's types only), so that a page which needs a part includes that part's header. A header of
+# the tree is caught in quotes or in angle brackets.
+hits=$(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*("|<(client|sdk|common|platform|embed|browser|tools)/)' \
+  client/controller/Client.h 2>/dev/null | grep -vE '[<"]client/controller/(ClientCodes|SdkMetaTypes)\.h[>"]')
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: the controller'"'"'s header includes a part: /'; status=1; }
 
 # The controller's parts stand on their own: nothing in a folder of client/controller/ includes
-# the controller's header or its private half. A part's constructor names the collaborators it
-# uses, the part sends its own signals, and Client.cpp relays them as the controller's.
+# the controller's header or its private half, by whatever path and in quotes or angle brackets
+# (the file's name decides). A part's constructor names the collaborators it uses, the part sends
+# its own signals, and Client.cpp relays them as the controller's.
 hits=$(src client/controller | grep -E '^client/controller/[^/]+/' |
-  xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"client/controller/Client(Private)?\.h"' 2>/dev/null)
+  xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]*/)?Client(Private)?\.h[">]' 2>/dev/null)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a controller part includes the controller: /'; status=1; }
+
+# The controller's parts are siblings: the folders of live video, playback, GPS, the server
+# documents and the settings include none of each other's headers. What they share sits in the
+# controller's helper folders (calls/, devices/, windows/) or is handed to their constructors;
+# the one record of the settings folder they all read is the local preferences
+# (settings/LocalSettings.h), which CClientSettings keeps.
+parts='live|playback|gps|documents|settings'
+for part in live playback gps documents settings; do
+  hits=$(src "client/controller/$part" |
+    xargs -r grep -HnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]client/controller/(${parts})/" 2>/dev/null |
+    grep -vE "[<\"]client/controller/($part/|settings/LocalSettings\.h[>\"])")
+  [ -n "$hits" ] && { echo "$hits" | sed "s|^|layering: the controller's $part part includes another part: |"; status=1; }
+done
+
+# Every include of the tree's own headers names the file from the root of the tree
+# ("client/controller/Client.h"): no "../" or "./", no name relative to the including file's
+# folder, so that every rule above sees the path it checks. Generated files of the build (moc_,
+# ui_, qrc_) are the exception.
+includes=$(src client sdk common platform embed browser tools tests bench |
+  xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' 2>/dev/null)
+hits=$( (grep -E ':[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*"' <<<"$includes" |
+    grep -vE '#[[:space:]]*include[[:space:]]*"((client|sdk|common|platform|embed|browser|tools|tests|bench)/|(moc_|ui_|qrc_)[^"/]*")'
+  grep -E '#[[:space:]]*include[[:space:]]*[<"]([^">]*/)?\.\.?/' <<<"$includes") | sort -u)
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: an include relative to its file: /'; status=1; }
 
 # No link cycle among the libraries of client/, embed/ and browser/: every target_link_libraries
 # of their CMakeLists.txt files is an edge between two targets the tree defines, and a path that

@@ -5,7 +5,7 @@
 set -u
 root=${1:?source root}
 cd "$root" || exit 2
-folders=(sdk common platform tools tests bench client)
+folders=(sdk common platform tools tests bench client embed browser)
 
 sources() { find "${folders[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) "$@" 2>/dev/null; }
 

@@ -2,7 +2,8 @@
 # The layout checks pass a small tree that keeps their rules, and on the same tree with faults
 # added each check fails naming exactly the files it is there to catch: includes across the
 # layering, sources without their purpose line, long functions and files without a reason
-# anywhere in the project's own code.
+# anywhere in the project's own code. A fault row may say how many lines the checks print for it
+# (one unless it says), where one include slips past two rules.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/layout-checks.XXXXXX") || exit 2
@@ -45,6 +46,10 @@ put "$good" client/controller/ClientParts.cpp \
   '// Forwards.\nconst QList<int>& CClient::points() const {\n    return m_gps->points();\n}\n'
 put "$good" client/controller/gps/GpsNotices.h \
   '#pragma once\n// A part.\n#include "client/controller/ClientCodes.h"\n#include "client/controller/gps/Gps.h"\n'
+put "$good" client/controller/playback/Shared.cpp \
+  '// A part on the controller'"'"'s helpers.\n#include "client/controller/calls/ServerCalls.h"\n#include "client/controller/devices/DeviceNodes.h"\n#include "client/controller/windows/WindowFiles.h"\n#include "client/controller/settings/LocalSettings.h"\n#include "client/controller/ClientCodes.h"\n'
+put "$good" client/controller/settings/Mails.cpp \
+  '// A part.\n#include "client/controller/settings/ClientSettings.h"\n#include "moc_Mails.cpp"\n'
 put "$good" client/controller/gps/Gps.cpp \
   '// A part.\nvoid CClientPrivate::f() {}\nvoid CGps::f() {\n    CClient::instance()->g();\n}\n'
 put "$good" client/controller/CMakeLists.txt \
@@ -59,11 +64,13 @@ put "$good" client/tour/tvwall/CMakeLists.txt 'add_library(client_tour_tvwall ST
 
 # lines <n> <text>: n lines of the text, as printf escapes.
 lines() { local i; for ((i = 0; i < $1; i++)); do printf '%s\\n' "$2"; done; }
-# A function of n lines from its signature to its closing brace.
-function_of() { printf 'void f() {\\n%s}\\n' "$(lines $(($1 - 2)) '    g();')"; }
+# A function of n lines from its signature to its closing brace, named f unless a name is given.
+function_of() { printf 'void %s() {\\n%s}\\n' "${2:-f}" "$(lines $(($1 - 2)) '    g();')"; }
 put "$good" client/live/AtLimit.cpp "// Sixty lines.\n$(function_of 60)"
 put "$good" client/live/Reasoned.cpp \
-  "// A long one.\n// It runs past 60 lines: one line a key.\n\n$(function_of 61)"
+  "// A long one.\n// It runs past 60 lines: f, one line a key.\n\n$(function_of 61)"
+put "$good" client/live/TwoReasoned.cpp \
+  "// Two long ones.\n// CView::f runs past 60 lines: one line a key; so does\n// h, a row a line.\n\n$(function_of 61 CView::f)$(function_of 61 h)"
 put "$good" client/live/Large.cpp "// Large: past 600 lines, one line a row.\n$(lines 600 'int a;')"
 # The controller's header at its limit of 300 lines.
 printf "$(lines 295 'class A;')" >>"$good/client/controller/Client.h"
@@ -102,11 +109,21 @@ faults=(
   "check_includes.sh|client/controller/windows/PlayWndInfo.cpp|// Finds a wall past the walls' reach.\nauto* w = findWallWindows (QStringLiteral(\"MonitorWnd\"));\n"
   "check_includes.sh|client/controller/live/LiveVideo.cpp|// Defines the controller's.\nvoid CClient::onCapture(HWND window) {\n}\n"
   "check_includes.sh|client/live/Forward.cpp|// Defines the controller's.\nCClient::CmsLink CClient::cmsLink() const {\n}\n"
-  "check_includes.sh|client/controller/Client.h|#pragma once\n// The controller.\n#include \"client/controller/gps/Gps.h\"\n"
+  "check_includes.sh|client/controller/Client.h|#pragma once\n// The controller.\n#include \"client/controller/gps/Gps.h\"\n#include <client/controller/live/LiveVideo.h>\n|2"
   "check_includes.sh|client/controller/gps/Tracks.cpp|// Reaches up to its owner.\n#include \"client/controller/gps/Gps.h\"\n#include \"client/controller/Client.h\"\n"
   "check_includes.sh|client/controller/windows/Records.h|#pragma once\n// Reaches into its owner.\n#include \"client/controller/ClientPrivate.h\"\n"
   "check_includes.sh|client/controller/documents/Plans.cpp|// Reaches up to its owner.\n#include \"client/controller/Client.h\"\n"
   "check_includes.sh|client/controller/playback/Starts.cpp|// Reaches into its owner.\n#include \"client/controller/playback/Playback.h\"\n#include \"client/controller/ClientPrivate.h\"\n"
+  "check_includes.sh|client/controller/live/Near.cpp|// Reaches up to its owner, beside it.\n#include \"../Client.h\"\n|2"
+  "check_includes.sh|client/controller/gps/Angled.cpp|// Reaches up to its owner in angle brackets.\n#include <client/controller/Client.h>\n"
+  "check_includes.sh|client/controller/documents/Round.cpp|// Reaches into its owner by a way round.\n#include <client/controller/documents/../ClientPrivate.h>\n|2"
+  "check_includes.sh|client/controller/live/Across.cpp|// Reaches a sibling.\n#include \"client/controller/playback/Playback.h\"\n"
+  "check_includes.sh|client/controller/gps/Across.h|#pragma once\n// Reaches a sibling in angle brackets.\n#include <client/controller/documents/ServerDocument.h>\n"
+  "check_includes.sh|client/controller/playback/Across.cpp|// Reaches the settings part.\n#include \"client/controller/settings/ClientSettings.h\"\n"
+  "check_includes.sh|client/controller/settings/Across.cpp|// Reaches a sibling.\n#include \"client/controller/live/LiveVideo.h\"\n"
+  "check_includes.sh|client/live/Near.cpp|// Reaches beside itself.\n#include \"../wall/Wnd.h\"\n"
+  "check_includes.sh|sdk/core/bus/Bare.cpp|// Names its header from its folder.\n#include \"Clock.h\"\n"
+  "check_includes.sh|tests/sdk/test_here.cpp|// Names a header from its folder.\n#include \"./Clock.h\"\n"
   "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_services_alarm STATIC Mail.cpp)\ntarget_link_libraries(client_services_alarm PRIVATE\n  client_controller)\n"
   "check_includes.sh|client/wall/CMakeLists.txt|add_library(client_wall STATIC Wnd.cpp)\nadd_library(\n  client_wall_cells STATIC Cell.cpp)\n"
   "check_includes.sh|client/live/CMakeLists.txt|add_library(client_live_page STATIC Page.cpp)\n"
@@ -115,8 +132,12 @@ faults=(
   "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"
   "check_purpose_lines.sh|platform/render/Empty.h|"
+  "check_purpose_lines.sh|embed/picturemaps/Bare.cpp|#include \"embed/picturemaps/Files.h\"\n"
+  "check_purpose_lines.sh|browser/host/Late.h|#pragma once\n\n\n#include <QWidget>\n// Too late.\n"
   "check_function_lengths.sh|client/live/Long.cpp|// Long.\n\n$(function_of 61)"
   "check_function_lengths.sh|client/shell/LateReason.cpp|// Late.\n#include <x>\n// It runs past 60 lines.\n$(function_of 70)"
+  "check_function_lengths.sh|client/live/OtherNamed.cpp|// A reason for another.\n// It runs past 60 lines: g, one line a key.\n\n$(function_of 61)"
+  "check_function_lengths.sh|client/live/HalfNamed.cpp|// One reason of two.\n// f runs past 60 lines: one line a key.\n\n$(function_of 61)$(function_of 61 CView::h)"
   "check_function_lengths.sh|client/live/Big.cpp|// Big.\n$(lines 600 'int a;')"
   "check_function_lengths.sh|common/xml/LongRead.cpp|// Long.\n\n$(function_of 61)"
   "check_function_lengths.sh|sdk/core/bus/LongRoute.cpp|// Long.\n\n$(function_of 61)"
@@ -133,7 +154,7 @@ faults=(
 bad=$work/bad
 cp -r "$good" "$bad"
 for row in "${faults[@]}"; do
-  IFS='|' read -r check path text <<<"$row"
+  IFS='|' read -r check path text _ <<<"$row"
   put "$bad" "$path" "$text"
 done
 
@@ -143,10 +164,13 @@ for check in check_includes.sh check_purpose_lines.sh check_function_lengths.sh;
   [ $rc -eq 1 ] || fail "$check passes the faults (status $rc): $out"
   named=0
   for row in "${faults[@]}"; do
-    IFS='|' read -r catcher path _ <<<"$row"
+    IFS='|' read -r catcher path _ count <<<"$row"
     [ "$catcher" = "$check" ] || continue
-    named=$((named + 1))
-    echo "$out" | grep -q "$path" || fail "$check does not name $path: $out"
+    named=$((named + ${count:-1}))
+    # The path as a place the check names, not as the text of another place's include.
+    at="(^|[ (])$(sed 's/[.]/[.]/g' <<<"$path")([:) ]|$)"
+    [ "$(echo "$out" | grep -cE "$at")" -eq "${count:-1}" ] ||
+      fail "$check does not name $path ${count:-1} time(s): $out"
   done
   [ "$(echo "$out" | wc -l)" -eq $named ] || fail "$check names more than its faults: $out"
 done

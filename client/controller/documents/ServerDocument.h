@@ -4,12 +4,11 @@
 
 #include <QByteArray>
 
+#include "client/controller/calls/ServerWaits.h"
+
 // The data blocks of the monitor scheme and the decoder pre-programs (the alarm documents' are
 // AlarmBlock's, ClientCodes.h).
 enum ServerBlock : int { kMonitorSchemeBlock = 1, kScreenLayoutBlock = 6 };
-
-// How long a read of a server document waits for the server: as long as a save does.
-constexpr unsigned long kServerDocumentWaitMs = 15000;
 
 // What an edited document was built from. A document is written back only over this text (read
 // again just before the write), and never when its reader stopped early: the records after the

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "client/controller/documents/ServerDocument.h"
+#include "client/controller/calls/ServerWaits.h"
 #include "client/controller/gps/GpsTracks.h"
 
 namespace fenceread {

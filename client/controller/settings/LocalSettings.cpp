@@ -1,5 +1,6 @@
 // Reads and writes Config.ini (with its backup), the mail settings, sound.ini and the auto-start.
-// Reading Config.ini runs past 60 lines: one line a key, so that every key is read in one place.
+// Reading Config.ini (load) runs past 60 lines: one line a key, so that every key is read in one
+// place.
 
 #include "client/controller/settings/LocalSettings.h"
 
