@@ -38,12 +38,6 @@ QPointer<CPTZExtendPanel>& lastExtendPanel() {
     return *panel;
 }
 
-// The box made last, the live page's.
-QPointer<CDisplayBox>& lastBox() {
-    static auto* const box = new QPointer<CDisplayBox>;
-    return *box;
-}
-
 const char* const kPlayModeKeys[] = {
     "Video.MostRealtime", "Video.Realtime",       "Video.Fluent",     "Video.RelativelyFluent",
     "Video.VeryFluent",   "Video.VeryVeryFluent", "Video.MostFluent",
@@ -96,7 +90,6 @@ void CDisplayBox::buildWall() {
     m_wall->installEventFilter(this);
     m_wall->SetShowWndNum(4, 0, false);
     registry()->planWindowCount = 4;
-    lastBox() = this;
     registerWindowNotices(this);
     registerObject(QStringLiteral("DisplayBox"), m_wall, m_wall);
     CVideoWindow* firstPage = m_wall->GetPage(0);
