@@ -13,6 +13,7 @@
 #include "client/controller/playback/RecordSearch.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/playback/RecordSelection.h"
+#include "client/widgets/ElidedText.h"
 #include "ui_CSearchResultPanel.h"
 
 namespace {
@@ -41,7 +42,7 @@ CSearchResultPanel::CSearchResultPanel(QWidget* parent)
     setUpHeader(t->horizontalHeader());
     t->verticalHeader()->hide();
     t->verticalHeader()->setDefaultSectionSize(25);
-    t->setTextElideMode(Qt::ElideMiddle);
+    t->setTextElideMode(elidedtext::kNameCut);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setModel(CClient::instance()->resultModel());
@@ -133,7 +134,7 @@ void setUpDownloadList(CTableView* view, QAbstractItemModel* model, const QFont&
     QFont font = pageFont;
     font.setPixelSize(12);
     view->horizontalHeader()->setFont(font);
-    view->setTextElideMode(Qt::ElideMiddle);
+    view->setTextElideMode(elidedtext::kNameCut);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->verticalHeader()->hide();

@@ -13,6 +13,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Skin.h"
 #include "client/playback/TimeAxle.h"
+#include "client/widgets/ElidedText.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ CTimePanel::CTimePanel(QWidget* parent)
     m_tree->header()->setStretchLastSection(true);
     m_tree->setColumnCount(2);
     m_tree->setColumnWidth(0, 71);
-    m_tree->setTextElideMode(Qt::ElideMiddle);
+    m_tree->setTextElideMode(elidedtext::kNameCut);
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onCurrentChuanged(current); });
     addRows(4);

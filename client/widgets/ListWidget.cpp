@@ -14,6 +14,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/PlainToolTip.h"
+#include "client/widgets/ElidedText.h"
 
 void paintCloseIcon(QPainter* painter, const QStyleOptionViewItem& option) {
     const char* file = (option.state & QStyle::State_Selected) ? "/icon/closebutton.png"
@@ -60,7 +61,7 @@ CListWidget::CListWidget(QWidget* parent) : QTreeWidget(parent), m_delegate(null
     m_delegate = new CListDelegate(this);
     setItemDelegate(m_delegate);
     setIndentation(0);
-    setTextElideMode(Qt::ElideMiddle);
+    setTextElideMode(elidedtext::kNameCut);
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTreeView>
 
+#include "client/widgets/ElidedText.h"
 #include "client/widgets/HeaderBar.h"
 
 SheetDelegate::SheetDelegate(QTreeView* view, QWidget* parent)
@@ -33,8 +34,8 @@ void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawLine(r.topLeft(), r.topRight());
 
     const QRect textRect = headerbar::textRect(r);
-    const QString text = option.fontMetrics.elidedText(
-        model->data(index, Qt::DisplayRole).toString(), Qt::ElideMiddle, textRect.width());
+    const QString text = elidedtext::name(
+        option.fontMetrics, model->data(index, Qt::DisplayRole).toString(), textRect.width());
     painter->setPen(option.palette.color(QPalette::Text));
     painter->drawText(textRect, Qt::AlignCenter, text);
     painter->restore();

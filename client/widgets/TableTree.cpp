@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "client/foundation/ItemRoles.h"
+#include "client/widgets/ElidedText.h"
 #include "client/widgets/ListWidget.h"
 
 namespace {
@@ -55,7 +56,7 @@ CTableTree::CTableTree(QWidget* parent) : QTreeWidget(parent) {
     header()->setFont(tableFont);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     viewport()->setAttribute(Qt::WA_Hover);
-    setTextElideMode(Qt::ElideMiddle);
+    setTextElideMode(elidedtext::kNameCut);
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -14,6 +14,7 @@
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/PlainToolTip.h"
+#include "client/widgets/ElidedText.h"
 #include "common/xml/AlarmCommon.h"
 
 namespace {
@@ -163,7 +164,7 @@ void CAlarmChnlDefinedUint::paintEvent(QPaintEvent*) {
     painter.setPen(base.darker(150));
     painter.drawLine(r.bottomLeft(), r.bottomRight());
     painter.setPen(palette().color(QPalette::Text));
-    const QString name = fontMetrics().elidedText(text(), Qt::ElideMiddle, kNameWidth);
+    const QString name = elidedtext::name(fontMetrics(), text(), kNameWidth);
     const QRect nameRect(r.left() + kNameLeft, r.top(), kNameWidth, r.height());
     style()->drawItemText(&painter, nameRect, int(textAlignment()), palette(), true, name);
 }

@@ -16,6 +16,7 @@
 #include "client/services/tour/DecoderPreProgram.h"
 #include "client/tour/tvwall/TVWallDrop.h"
 #include "client/widgets/DeviceFilterModels.h"
+#include "client/widgets/ElidedText.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ QRectF CDecoderItem::titleRect() const {
 
 QString CDecoderItem::shownTitle() const {
     // Cut in the middle: decoders named alike differ at the end of their names.
-    return QFontMetricsF(font()).elidedText(m_title, Qt::ElideMiddle, titleRect().width());
+    return elidedtext::name(QFontMetricsF(font()), m_title, titleRect().width());
 }
 
 void CDecoderItem::fitTitle() {

@@ -10,12 +10,15 @@
 #include <QScreen>
 #include <QSet>
 
+#include <functional>
+
 #include "client/wall/VideoWindow.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/client/controller/ClipBars.h"
 #include "tests/client/tour/DecoderConfigPageFixture.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/QtSteps.h"
+#include "tests/support/TextInk.h"
 #include "tests/support/XTestPointer.h"
 
 namespace {
@@ -308,4 +311,66 @@ TEST_F(LongDecoderNamesOnScreenTest, DecodersNamedAlikeAreToldApartOnTheWall) {
     EXPECT_TRUE(shot.save(folder + "/decoder_names_alike.png"));
     ASSERT_TRUE(drawn) << "both names are drawn";
     EXPECT_TRUE(shot.copy(names[0]) != shot.copy(names[1])) << "the two names read the same";
+}
+
+// The camera tree is narrower than the names of a bus's cameras ("Bus 101 cam 1" to 4), which
+// differ only at their ends: on the screen each row's name ends before the tree's edge (cut with
+// "…", not by the edge), and the four rows read apart.
+TEST_F(DecoderPageOnScreenTest, CameraRowsCutAtTheTreesEdgeShowAnEllipsisAndDiffer) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    openPage();
+    m_page->move(0, 0);
+    auto* drawer = m_page->findChild<CDrawerBox*>(QStringLiteral("m_drawer"));
+    ASSERT_NE(drawer, nullptr);
+    QTest::mouseClick(drawer->items().value(1), Qt::LeftButton);
+    CMyFilterTreeView* tree = m_page->cameraTree();
+    ASSERT_TRUE(QtWaitUntil([&] { return tree->isVisible(); }));
+    tree->expandAll();
+    QModelIndexList cameras;
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
+            const QModelIndex index = tree->model()->index(row, 0, parent);
+            if (index.data().toString().startsWith(QLatin1String("Bus 101 cam "))) {
+                cameras << index;
+            }
+            walk(index);
+        }
+    };
+    walk(QModelIndex());
+    ASSERT_EQ(cameras.size(), 4);
+    tree->scrollTo(cameras.first());
+    QWidget* viewport = tree->viewport();
+    const QRect area(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    QImage shot;
+    QList<QRect> rows;
+    const bool drawn = QtWaitUntil([&] {
+        shot = m_page->screen()
+                   ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                   .toImage();
+        rows.clear();
+        for (const QModelIndex& camera : cameras) {
+            const QRect row = tree->visualRect(camera).intersected(viewport->rect());
+            if (row.isEmpty() || sendral::test::inkBounds(shot, row).isEmpty()) {
+                return false;
+            }
+            rows << row;
+        }
+        return true;
+    });
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/decoder_camera_rows.png"));
+    ASSERT_TRUE(drawn) << "the four rows are drawn";
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(cameras[i].data().toString().toStdString());
+        const QRect ink = sendral::test::inkBounds(shot, rows[i]);
+        EXPECT_LT(ink.right(), viewport->width() - 2) << "the name runs into the tree's edge";
+        EXPECT_LT(ink.width(),
+                  sendral::test::wholeTextInk(tree->font(), cameras[i].data().toString()).width())
+            << "the name is cut";
+        for (int j = 0; j < i; ++j) {
+            EXPECT_NE(shot.copy(rows[i]), shot.copy(rows[j]))
+                << "reads as " << cameras[j].data().toString().toStdString();
+        }
+    }
 }
