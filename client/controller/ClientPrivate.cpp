@@ -45,14 +45,14 @@ QString tr8(const QByteArray& bytes) {
     return fromGb18030(bytes);
 }
 
-// Posts the work to the receiver's thread; it is dropped when the receiver is gone first. The
-// work is moved, never copied: the calling thread keeps no share of the texts it carries (a
-// share it dropped after the receiver had read them would free them on the calling thread).
+// Puts the work in the receiver's queue, behind everything its callbacks gave before; the GUI
+// thread takes it. The work is moved, never copied: the calling thread keeps no share of the
+// texts it carries (a share it dropped after the receiver had read them would free them on the
+// calling thread).
 template <typename Work>
 void post(void* user, Work&& work) {
     auto* self = static_cast<CClientPrivate*>(user);
-    QMetaObject::invokeMethod(
-        self, [self, work = std::forward<Work>(work)] { work(self); }, Qt::QueuedConnection);
+    self->putCallback([self, work = std::forward<Work>(work)] { work(self); });
 }
 
 // Status messages whose extra argument is a text.
@@ -74,6 +74,12 @@ CClientPrivate::CClientPrivate(CClient* owner)
     m_alarmManager = new CAlarmManager(this);
     m_alarmManager->setContext(alarmManagerContext());
     registerSdkMetaTypes();
+    m_uploadTick.setSingleShot(true);
+    m_uploadTick.setInterval(kUploadTickMs);
+    connect(&m_uploadTick, &QTimer::timeout, this, [this] {
+        m_callbacks.endTick();
+        runCallbacks();
+    });
     connect(this, &CClientPrivate::cmsServerStatus, this, &CClientPrivate::onCmsServerStatus);
     connect(this, &CClientPrivate::videoException, this, &CClientPrivate::onVideoException);
     connect(this, &CClientPrivate::captureResult, this, &CClientPrivate::onCaptureResult);
@@ -82,6 +88,41 @@ CClientPrivate::CClientPrivate(CClient* owner)
     connect(this, &CClientPrivate::restartApp, this, &CClientPrivate::onRestartApp);
     connect(this, &CClientPrivate::getEmapResult, this, &CClientPrivate::onGetEmapResult);
     connect(owner, &CClient::alarmEmited, m_alarmManager, &CAlarmManager::onAlarmEmited);
+}
+
+void CClientPrivate::putCallback(CCallbackQueue::Work work) {
+    if (m_callbacks.putInOrder(std::move(work)) == CCallbackQueue::Wake::Now) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_callbacks.beginTurn();
+                runCallbacks();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CClientPrivate::putUpload(const QByteArray& deviceId, CCallbackQueue::Work work) {
+    if (m_callbacks.putLatest(deviceId, std::move(work)) == CCallbackQueue::Wake::Tick) {
+        QMetaObject::invokeMethod(&m_uploadTick, QOverload<>::of(&QTimer::start),
+                                  Qt::QueuedConnection);
+    }
+}
+
+void CClientPrivate::runCallbacks() {
+    // A callback's work may end this object (the program's end): the rest is dropped with it.
+    const QPointer<CClientPrivate> alive(this);
+    while (alive) {
+        const CCallbackQueue::Work work = m_callbacks.takeFirst();
+        if (!work) {
+            return;
+        }
+        work();
+    }
+}
+
+void CClientPrivate::setUploadTick(int ms) {
+    m_uploadTick.setInterval(ms);
 }
 
 void CClientPrivate::statusCallBack(int msgType, int param, const char* text, int reserved,
@@ -116,9 +157,17 @@ void CClientPrivate::uploadDataCallBack(const char* deviceId, int kind, const ch
     QByteArray bytes = data && length > 0
                            ? QByteArray(data, static_cast<int>(qstrnlen(data, length)))
                            : QByteArray();
-    post(user, [id = std::move(id), bytes = std::move(bytes), length, kind](CClientPrivate* self) {
+    auto* self = static_cast<CClientPrivate*>(user);
+    auto parse = [self, id, bytes = std::move(bytes), length, kind] {
         self->m_client->gps()->onParseGPS(tr8(id), bytes, length, kind);
-    });
+    };
+    // A played-back position is kept with every other: the played track shows each of them.
+    if (kind == 1) {
+        self->putCallback(std::move(parse));
+    } else {
+        // The queue's key is a copy of its own, which only the queue's lock guards.
+        self->putUpload(QByteArray(id.constData(), id.size()), std::move(parse));
+    }
 }
 
 void CClientPrivate::alarmCallBack(int alarmType, const char* deviceId, int channel, int param,

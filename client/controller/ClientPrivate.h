@@ -4,9 +4,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 
+#include "client/controller/CallbackQueue.h"
 #include "client/controller/Client.h"
 #include "client/controller/SdkMetaTypes.h"
 
@@ -27,12 +29,19 @@ struct StatusMessage {
 };
 
 // The controller's receiver of SDK callbacks: the user word of every callback. The callbacks
-// run on SDK threads and only copy their arguments and post them to this object, so that the
-// dispatch below runs on the GUI thread in the order the SDK called. GUI thread otherwise.
+// run on SDK threads and only copy their arguments and put them in this object's queue, so that
+// the dispatch below runs on the GUI thread in the order the SDK called. A device's live upload
+// texts are taken together once a tick (kUploadTickMs after the first), the last of each device
+// in the tick only, unless other work came between them (see CCallbackQueue). GUI thread
+// otherwise.
 class CClientPrivate : public QObject {
     Q_OBJECT
 
 public:
+    // How long the first upload text of a tick waits for the others: a fleet's positions cost
+    // the GUI thread a turn a tick instead of one a text.
+    static constexpr int kUploadTickMs = 100;
+
     explicit CClientPrivate(CClient* owner);
 
     // The status dispatch (GUI thread).
@@ -59,6 +68,13 @@ public:
     // failure (a negative code), a download's percentage. Given to the playback and download
     // starts; called on the SDK's bus thread.
     static void P_CLIENT_CALL playbackCallBack(int handle, int percent, void* user);
+
+    // Puts a callback's work in the queue, in order; a device's upload text for the tick (any
+    // thread).
+    void putCallback(CCallbackQueue::Work work);
+    void putUpload(const QByteArray& deviceId, CCallbackQueue::Work work);
+    // The tick's length; tests shorten or lengthen it.
+    void setUploadTick(int ms);
 
     // The playback progress (GUI thread), under the controller's state and download-list locks.
     void onPlaybackProgress(int handle, int percent);
@@ -109,7 +125,12 @@ private:
     // CClient::videoOpened for the live session of the handle, when it has a window record.
     void announceVideoOpened(int handle);
 
+    // Takes the callbacks' work in order until none is held.
+    void runCallbacks();
+
     CClient* m_client;
+    CCallbackQueue m_callbacks;
+    QTimer m_uploadTick;
     // The SDK's notices after which its organisation may differ, counted on its threads as they
     // come (before they are posted).
     std::atomic<unsigned> m_organizationNotices{0};

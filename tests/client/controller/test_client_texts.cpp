@@ -2,11 +2,13 @@
 // SDK times, alarm mails, and the order in which status messages reach the pages.
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "client/controller/CallbackQueue.h"
 #include "client/controller/Client.h"
 #include "client/controller/ClientLog.h"
 #include "client/controller/ClientPrivate.h"
@@ -207,6 +209,117 @@ TEST_F(ClientTextsTest, UploadDataIsReadWithinItsLength) {
     ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return latitudes.size() == 1; }));
     EXPECT_NEAR(latitudes.at(0), 37.860833, 1e-6);
     EXPECT_STREQ(findDevice("a1")->gpsInfo, "");
+}
+
+// The queue keeps a device's last upload text of a tick and every work in order, in the order
+// given: a text before an alarm is taken before it, a text after it after it.
+TEST(CallbackQueue, LastTextOfADeviceAndEveryWorkInOrder) {
+    struct Row {
+        const char* name;
+        // Puts, in order: "a1" a text of device a (its value 1), "!x" work in order named x.
+        std::vector<std::string> puts;
+        std::vector<std::string> taken;
+    };
+    const Row rows[] = {
+        {"the last text of each device", {"a1", "b1", "a2", "a3"}, {"a3", "b1"}},
+        {"no text crosses an alarm",
+         {"a1", "b1", "!alarm", "a2", "a3", "b2"},
+         {"a1", "b1", "!alarm", "a3", "b2"}},
+        {"work in order is never replaced",
+         {"!x", "!x", "a1", "!y", "a2"},
+         {"!x", "!x", "a1", "!y", "a2"}},
+    };
+    for (const Row& row : rows) {
+        CCallbackQueue queue;
+        std::vector<std::string> taken;
+        for (const std::string& put : row.puts) {
+            const auto work = [&taken, put] { taken.push_back(put); };
+            if (put[0] == '!') {
+                queue.putInOrder(work);
+            } else {
+                queue.putLatest(QByteArray(put.c_str(), 1), work);
+            }
+        }
+        while (const CCallbackQueue::Work work = queue.takeFirst()) {
+            work();
+        }
+        EXPECT_EQ(taken, row.taken) << row.name;
+    }
+}
+
+// A text put after its device's earlier one was taken is a new one, not lost; a thread asks for
+// one turn and one tick until they begin.
+TEST(CallbackQueue, TakenTextsAndWakes) {
+    CCallbackQueue queue;
+    std::vector<int> taken;
+    EXPECT_EQ(queue.putLatest("a", [&] { taken.push_back(1); }), CCallbackQueue::Wake::Tick);
+    EXPECT_EQ(queue.putLatest("b", [&] { taken.push_back(2); }), CCallbackQueue::Wake::None);
+    queue.takeFirst()();
+    EXPECT_EQ(queue.putLatest("a", [&] { taken.push_back(3); }), CCallbackQueue::Wake::None);
+    EXPECT_EQ(queue.putInOrder([&] { taken.push_back(4); }), CCallbackQueue::Wake::Now);
+    EXPECT_EQ(queue.putInOrder([&] { taken.push_back(5); }), CCallbackQueue::Wake::None);
+    queue.beginTurn();
+    queue.endTick();
+    EXPECT_EQ(queue.putInOrder([&] { taken.push_back(6); }), CCallbackQueue::Wake::Now);
+    EXPECT_EQ(queue.putLatest("b", [&] { taken.push_back(7); }), CCallbackQueue::Wake::Tick);
+    while (const CCallbackQueue::Work work = queue.takeFirst()) {
+        work();
+    }
+    EXPECT_EQ(taken, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+// Through the controller: the texts of a fleet's tick reach the pages as the last position of
+// each device, every alarm in its place among them; a tick that ends after the controller went
+// reaches nothing.
+TEST_F(ClientTextsTest, UploadTextsOfATickAndAlarmsInOrder) {
+    CClient* client = CClient::instance();
+    CClientPrivate* d = client->findChild<CClientPrivate*>();
+    CYQOrganization org;
+    ASSERT_EQ(org.Parse(organization(department(1, "North",
+                                                device("a1", "car", 1, "9001:1", {}) +
+                                                    device("a2", "van", 1, "9001:2", {})))
+                            .c_str()),
+              0);
+    client->deviceManager()->build(&org);
+    // A long tick: every text below is put before it ends.
+    d->setUploadTick(60000);
+    QStringList order;
+    QObject::connect(client, &CClient::setGPS, client, [&](QString id, void* fix) {
+        order << QStringLiteral("%1 %2").arg(id).arg(static_cast<const GpsPosition*>(fix)->latitude,
+                                                     0, 'f', 0);
+    });
+    QObject::connect(client, &CClient::alarmEmited, client,
+                     [&](int type, QString id, int, int, int) {
+                         order << QStringLiteral("alarm %1 %2").arg(type).arg(id);
+                     });
+    const auto upload = [d](const char* id, int degrees) {
+        const std::string text =
+            "GPS:$GPRMC,081836,A," + std::to_string(degrees) + "00.00,N,14507.36,E,0,0,130924;";
+        CClientPrivate::uploadDataCallBack(id, 0, text.c_str(), int(text.size()), d);
+    };
+    std::thread sdkThread([&] {
+        upload("a1", 10);
+        upload("a2", 20);
+        upload("a1", 11);
+        CClientPrivate::alarmCallBack(7, "a1", 0, 0, 0, d);
+        upload("a1", 12);
+        upload("a2", 21);
+        upload("a1", 13);
+        CClientPrivate::alarmCallBack(8, "a2", 0, 0, 0, d);
+    });
+    sdkThread.join();
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return order.size() >= 6; }));
+    EXPECT_EQ(order, (QStringList{"a1 11", "a2 20", "alarm 7 a1", "a1 13", "a2 21", "alarm 8 a2"}));
+    // A text held for a tick that ends after the controller: nothing runs, nothing is read.
+    d->setUploadTick(1);
+    upload("a1", 14);
+    order.clear();
+    CClient::release();
+    // A timer due after the tick's fires after it would have.
+    bool later = false;
+    QTimer::singleShot(20, [&] { later = true; });
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return later; }));
+    EXPECT_TRUE(order.isEmpty()) << order.join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace
