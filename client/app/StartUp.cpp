@@ -11,10 +11,12 @@
 #include <QIcon>
 #include <QProcess>
 #include <QTextCodec>
+#include <QTimer>
 #include <QTranslator>
 
 #include "client/app/CrashHandler.h"
 #include "client/app/MyApplication.h"
+#include "client/app/QuitSignals.h"
 #include "client/app/SingleInstance.h"
 #include "client/controller/Client.h"
 #include "client/controller/settings/LocalSettings.h"
@@ -128,6 +130,11 @@ int runSession(CMyApplication* app, CClient* client) {
     mainWindow->restorePreview(false);
     app->finishSplash(mainWindow);
 
+    if (quitSignalled()) {
+        // Asked to end before the loop ran (the login's own loop took the signal): the loop
+        // starts to end at once, as a quit does, with the layout saved.
+        QTimer::singleShot(0, app, &QCoreApplication::quit);
+    }
     int exitCode = app->exec();
     qCDebug(lcClient) << "application end";
     CClient::release();
@@ -152,6 +159,9 @@ int runClient(int argc, char** argv) {
     if (endsAfterAnnouncing(app->reachedRunningInstance(), app->arguments())) {
         delete app;
         return 0;
+    }
+    if (!installQuitSignals(app)) {
+        qCWarning(lcClient) << "a terminate signal would end the program without its clear-up";
     }
     QTranslator translator;
     prepareApplication(app, &translator);

@@ -49,6 +49,18 @@ void XTestPointer::click(int button) {
     release(button);
 }
 
+void XTestPointer::tapKey(const char* keyName) {
+    if (m_display == nullptr) {
+        return;
+    }
+    const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(keyName));
+    if (code != 0) {
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        sync();
+    }
+}
+
 void XTestPointer::sync() {
     XSync(m_display, False);
 }

@@ -17,6 +17,7 @@
 #include "client/controller/devices/DeviceMaker.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/playback/PartFileJournal.h"
 #include "client/controller/playback/RecordSearch.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/ChannelFileName.h"
@@ -29,13 +30,6 @@
 #include "client/foundation/PlainToolTip.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
-
-namespace {
-
-// A list download's file while it downloads.
-constexpr char kPartialSuffix[] = ".part";
-
-}  // namespace
 
 namespace downloadqueue {
 
@@ -63,7 +57,8 @@ int progressCell(int percent) {
 
 QString partialFileOf(const QString& file) {
     const QFileInfo info(file);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(kPartialSuffix);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() +
+           QLatin1String(CPartFileJournal::kPartSuffix);
 }
 
 }  // namespace downloadqueue
@@ -85,7 +80,13 @@ QString errorTextOf(int code) {
 
 CDownloadQueue::CDownloadQueue(const LocalSettings& settings, StartDownload start, StopChannel stop,
                                QObject* parent)
-    : QObject(parent), m_settings(settings), m_start(std::move(start)), m_stop(std::move(stop)) {
+    : QObject(parent),
+      m_settings(settings),
+      m_start(std::move(start)),
+      m_stop(std::move(stop)),
+      // The part files that ended runs could not remove go first.
+      m_journal(std::make_shared<CPartFileJournal>(CInitLanguage::instance()->appPath() +
+                                                   QStringLiteral("/download-parts"))) {
     m_clock = [] {
         static QElapsedTimer since;
         if (!since.isValid()) {
@@ -170,7 +171,7 @@ QString CDownloadQueue::downloadFile(const DownloadItem& item, bool inFolder) co
     // Room for what the file's other names add: the part file's suffix while it downloads, a
     // number when its name is taken at the end.
     const int partialAdded =
-        int(sizeof kPartialSuffix - 1) - int(QFileInfo(tail).suffix().size() + 1);
+        int(sizeof CPartFileJournal::kPartSuffix - 1) - int(QFileInfo(tail).suffix().size() + 1);
     return channelfilename::path(folder, device, channel, tail,
                                  std::max(kFreeNameAddedBytes, partialAdded));
 }
@@ -231,9 +232,17 @@ void CDownloadQueue::startInBackground(DownloadItem& item, const QString& file) 
     m_startingNumber = item.number;
     const int number = item.number;
     const QString partialFile = item.partialFile;
-    CServerCalls::run(
-        this, kStartCall, m_start(item, file),
-        [this, number, partialFile](int result) { startAnswered(number, partialFile, result); });
+    // The part file is listed before the start may create it: a run that ends without its
+    // clear-up leaves it to the next start.
+    std::function<int()> start = [journal = m_journal, partialFile, job = m_start(item, file)] {
+        if (!partialFile.isEmpty()) {
+            journal->add(partialFile);
+        }
+        return job();
+    };
+    CServerCalls::run(this, kStartCall, start, [this, number, partialFile](int result) {
+        startAnswered(number, partialFile, result);
+    });
 }
 
 void CDownloadQueue::startAnswered(int number, const QString& partialFile, int result) {
@@ -557,6 +566,7 @@ void CDownloadQueue::removeUnfinishedFiles() {
         QFile::remove(m_removedStartFile);
         m_removedStartFile.clear();
     }
+    m_journal->close();
 }
 
 const DownloadItem* CDownloadQueue::currentItem() const {

@@ -13,9 +13,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "client/controller/SdkMetaTypes.h"
 
+class CPartFileJournal;
 class QWidget;
 
 struct LocalSettings;
@@ -140,7 +142,9 @@ public:
     // no other starts.
     void stopForClose();
     // After the SDK's clear-up, when nothing writes to them any more: the files of downloads
-    // that did not finish are removed, those of downloads stopped or removed too.
+    // that did not finish are removed, those of downloads stopped or removed too, and the run's
+    // journal of part files goes (a run ended without this leaves its part files to the next
+    // start of a queue, which removes them: see CPartFileJournal).
     void removeUnfinishedFiles();
     // List downloads that wait or run (not the pictures fetched for windows).
     int unfinishedCount();
@@ -210,4 +214,6 @@ private:
     // The partial file of the item removed while its start waits: the download that start
     // opens is stopped when its answer comes, or ended by the SDK's clear-up at close.
     QString m_removedStartFile;
+    // The part files this run's downloads started; shared with the start jobs.
+    std::shared_ptr<CPartFileJournal> m_journal;
 };

@@ -1,5 +1,5 @@
 // The start-up steps of the client program: the single-instance handshake between two
-// instances, the restart policy, and the crash report.
+// instances, the restart policy, the crash report and the quit on a terminate signal.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "client/app/CrashHandler.h"
+#include "client/app/QuitSignals.h"
 #include "client/app/SingleInstance.h"
 #include "client/app/StartUp.h"
 #include "client/foundation/AppFolders.h"
@@ -349,6 +351,26 @@ TEST(CrashReport, IsNeverWrittenThroughALink) {
     QFile other(target);
     ASSERT_TRUE(other.open(QIODevice::ReadOnly));
     EXPECT_EQ(other.readAll(), QByteArray("kept"));
+}
+
+// SIGTERM while a modal dialog runs its own loop (the program asks something and nobody is at the
+// screen): the dialog's loop ends and so does the program's, which then says goodbye as a quit
+// does (aboutToQuit, where the layout is saved), with 0.
+TEST(QuitSignals, ATerminateSignalDuringAModalDialogEndsTheLoopAsAQuit) {
+    QObject owner;
+    ASSERT_TRUE(installQuitSignals(&owner));
+    QSignalSpy goodbyes(qApp, &QCoreApplication::aboutToQuit);
+    bool dialogReturned = false;
+    QTimer::singleShot(0, [&] {
+        QDialog box;
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        box.exec();
+        dialogReturned = true;
+    });
+    EXPECT_EQ(sendral::test::ExecWithinLimit(), 0);
+    EXPECT_TRUE(dialogReturned);
+    EXPECT_TRUE(quitSignalled());
+    EXPECT_EQ(goodbyes.count(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The controller's download queue against the real SDK and the simulated platform: downloads
 // one after the other with their progress, a failed one, and a picture record fetched for a
-// playback window; and the queue's names and cell values by table.
+// playback window; the journal of part files that the next start cleans; and the queue's names
+// and cell values by table.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "client/controller/playback/DownloadQueue.h"
+#include "client/controller/playback/PartFileJournal.h"
 #include "client/controller/playback/RecordSearch.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/ErrorMessager.h"
@@ -394,6 +396,81 @@ TEST_F(DownloadQueueE2eTest, RemovingTheRunningDownloadLeavesNoFile) {
     EXPECT_TRUE(folder.entryList(QDir::Files).first().endsWith(QStringLiteral(".part")));
     EXPECT_TRUE(client->removeDownloadItem(client->downloadModel()->index(0, 0), 0));
     EXPECT_EQ(folder.entryList(QDir::Files), QStringList());
+}
+
+// A running download's part file is listed in the run's journal before it is written; a queue
+// made meanwhile (another process's) leaves it, as its run lives; the clear-up removes the part
+// file and the journal.
+TEST_F(DownloadQueueE2eTest, ARunningDownloadsPartFileIsListedForTheNextStart) {
+    CClient* client = loggedIn();
+    QPair<QDateTime, QDateTime> span = longSpan();
+    client->downloadRecord(longChannel(), &span, kDeviceSource, 0, nullptr, QString());
+    const QDir folder(client->localSettings()->recordPath);
+    ASSERT_TRUE(QtWaitUntil([&] { return !folder.entryList(QDir::Files).isEmpty(); }));
+    const QString part = folder.filePath(folder.entryList(QDir::Files).first());
+    ASSERT_TRUE(part.endsWith(QStringLiteral(".part")));
+    const QDir journals(m_appDir + QStringLiteral("/download-parts"));
+    const auto listed = [&] {
+        QByteArray all;
+        for (const QString& name : journals.entryList({QStringLiteral("*.list")}, QDir::Files)) {
+            QFile list(journals.filePath(name));
+            all += list.open(QIODevice::ReadOnly) ? list.readAll() : QByteArray();
+        }
+        return all;
+    };
+    EXPECT_TRUE(listed().contains(QFile::encodeName(part) + '\n')) << listed().constData();
+    {
+        const CPartFileJournal another(journals.path());
+        EXPECT_EQ(another.removedAtStart(), QStringList());
+    }
+    EXPECT_TRUE(QFileInfo::exists(part));
+
+    CClient::release();
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_EQ(listed(), QByteArray());
+}
+
+// The part files of runs that ended without their clear-up (killed, the machine down) go at the
+// next start: only those their journals listed, only part files, and none of a run that lives
+// or that closed its journal.
+TEST(PartFileJournal, TheNextStartRemovesWhatEndedRunsLeft) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString journals = temp.path() + QStringLiteral("/journals");
+    const auto file = [&](const char* name) { return temp.path() + QLatin1Char('/') + name; };
+    for (const char* name :
+         {"ended.part", "notes.txt", "closed.part", "living.part", "unlisted.part"}) {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    CPartFileJournal living(journals);
+    EXPECT_TRUE(living.add(file("living.part")));
+    CPartFileJournal closed(journals);
+    EXPECT_TRUE(closed.add(file("closed.part")));
+    closed.close();
+    EXPECT_FALSE(closed.add(file("closed.part")));
+    {
+        CPartFileJournal ended(journals);
+        EXPECT_TRUE(ended.add(file("ended.part")));
+        EXPECT_TRUE(ended.add(file("notes.txt")));
+        EXPECT_TRUE(ended.add(file("never-made.part")));
+    }
+
+    const CPartFileJournal next(journals);
+    EXPECT_EQ(next.removedAtStart(), QStringList{file("ended.part")});
+    const struct {
+        const char* name;
+        bool stays;
+    } rows[] = {{"ended.part", false},
+                {"notes.txt", true},
+                {"closed.part", true},
+                {"living.part", true},
+                {"unlisted.part", true}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(QFileInfo::exists(file(row.name)), row.stays) << row.name;
+    }
+    // The ended run's journal went with its files; the living run's stays.
+    EXPECT_EQ(QDir(journals).entryList({QStringLiteral("*.list")}, QDir::Files).size(), 1);
 }
 
 TEST(DownloadQueueFiles, AFinishedFileTakesAFreeName) {
