@@ -97,6 +97,7 @@ constexpr ResultRow kResultRows[] = {
     {kPlaybackStart, kPlaybackNoRight, kAny, P_CLIENT_ERR_PLAYBACK_NO_RIGHT},
     {kPlaybackStart, kPlaybackNoControlVisitor, kAny, P_CLIENT_ERR_RECORDER_UNREACHABLE},
     {kPlaybackStart, kPlaybackUnused32, kAny, P_CLIENT_ERR_PLAYBACK_NO_RIGHT},
+    {kPlaybackStart, kPlaybackCmsUnanswered, kAny, P_CLIENT_ERR_PLAYBACK_REFUSED},
     {kPlaybackStart, kBusHttpStatus, 427, P_CLIENT_ERR_PLAYBACK_BUSY},
     {kPlaybackStart, kBusHttpStatus, 430, P_CLIENT_ERR_PLAYBACK_ENDED},
     {kPlaybackStart, kBusHttpStatus, 432, P_CLIENT_ERR_PLAYBACK_MISSING},

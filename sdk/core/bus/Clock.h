@@ -88,8 +88,13 @@ struct SdkTimeouts {
     // PLAY (read by the RTSP modules at each use).
     SharedInt mediaStallMs = kMediaStallMs;
     SharedInt rtspAnswerMs = kRtspAnswerMs;
-    // A video or talk request that the CMS leaves unanswered this long has failed (as refused).
+    // A video, talk or playback request that the CMS leaves unanswered this long has failed (as
+    // refused).
     SharedInt cmsMediaAnswerMs = 10000;
+    // How long the CMS module keeps a video, talk or playback request after it went out, past
+    // the bus lifetime of its requester's entry: a grant that comes within it still reaches the
+    // requester, which stops it when nobody waits for it any more.
+    SharedInt mediaGrantKeepMs = 300000;
     // An RTSP connection that sent nothing this long sends a keep-alive (GET_PARAMETER).
     SharedInt rtspKeepAliveMs = 20000;
 };

@@ -82,7 +82,8 @@ enum PlaybackResult : int32_t {
     kPlaybackSearchTimeout = 29,
     kPlaybackSearchFailed = 30,
     kPlaybackNoControlVisitor = 31,
-    kPlaybackUnused32 = 32,  // mapped by the interface; no module here answers it
+    kPlaybackUnused32 = 32,       // mapped by the interface; no module here answers it
+    kPlaybackCmsUnanswered = 33,  // the CMS left the playback request unanswered past its deadline
 };
 
 // Events of a playback session (w0 of notification 15).

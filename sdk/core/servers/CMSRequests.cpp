@@ -13,9 +13,12 @@
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/CmsDataView.h"
 #include "sdk/core/bus/CmsDeviceView.h"
+#include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/LoginCredentials.h"
+#include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/core/bus/TalkCodes.h"
 #include "sdk/core/servers/AddressHelpers.h"
 #include "sdk/core/servers/CMSRows.h"
 #include "sdk/core/servers/ReLoginThread.h"
@@ -46,6 +49,13 @@ bool IsUnansweredOperation(int32_t operation) {
 // re-login) follows the server. Their kept copies live the bus lifetime, not the caller's wait.
 bool AnswerOutlivesTheCall(int32_t code) {
     return code == kCmsChangePassword;
+}
+
+// Requests whose answer grants a media stream that runs until it is stopped: a grant that comes
+// after its requester gave up must still reach the requester, which stops it, so their kept
+// copies outlive the requester's entry.
+bool GrantsAStream(int32_t code) {
+    return code == kCmsRequestVideo || code == kCmsStartTalk || code == kCmsStartPlayback;
 }
 
 }  // namespace
@@ -179,6 +189,8 @@ int CmsRows::Send(CCMSCommMdl& cms, const Row& row, const LogicMsg& request) {
     LogicMsg kept = request;
     if (AnswerOutlivesTheCall(row.code)) {
         kept.body.deadlineMs = 0;
+    } else if (GrantsAStream(row.code)) {
+        kept.body.deadlineMs = cms.Now() + Timeouts().mediaGrantKeepMs;
     }
     return SendRowOperation(cms, cms, built, out, kept);
 }

@@ -1,5 +1,5 @@
-// Stops, seeks and speed of plays, the re-check of rights and the CMS's end of a play, session
-// events and flow control, and the processor's small helpers.
+// Stops, seeks and speed of plays, the re-check of rights, the CMS's end of a play and the starts
+// it leaves unanswered, session events and flow control, and the processor's small helpers.
 // It runs past 60 lines: HandleSeek turns one seek into the server path's PLAY range or the
 // recorder's seek by position or time, reopening an ended stream first.
 
@@ -144,6 +144,53 @@ void CPlaybackProcessor::StopDeviceSession(SessionPtr session) {
     }
     FreeSlot(session->decodeSlot);
     session->Stop();
+}
+
+int CPlaybackProcessor::Run() {
+    const int result = CProcessorBase::Run();
+    FreeClosingSessions(false);
+    FailUnansweredStarts();
+    return result;
+}
+
+int CPlaybackProcessor::NextDutyInMs() {
+    int due = m_closing.DueInMs();
+    const int64_t now = Now();
+    for (const auto& entry : m_plays) {
+        const PlaybackInfo& info = entry.second;
+        if (info.state == 0 && info.addressDeadlineMs > 0) {
+            const int in = static_cast<int>(std::max<int64_t>(0, info.addressDeadlineMs - now));
+            due = due < 0 ? in : std::min(due, in);
+        }
+    }
+    return due;
+}
+
+void CPlaybackProcessor::FailUnansweredStarts() {
+    const int64_t now = Now();
+    for (auto it = m_plays.begin(); it != m_plays.end();) {
+        const PlaybackInfo& info = it->second;
+        if (info.state != 0 || info.addressDeadlineMs <= 0 || now < info.addressDeadlineMs) {
+            ++it;
+            continue;
+        }
+        // A grant that still comes finds no kept start and is stopped (OnCmsStartAnswer).
+        LogicMsg start;
+        if (PopContext(info.startContext, &start) == 0) {
+            Answer(start, kPlaybackCmsUnanswered);
+        }
+        it = m_plays.erase(it);
+    }
+}
+
+void CPlaybackProcessor::OnUnmatchedResponse(const LogicMsg& response) {
+    if (response.body.code == kCmsStartPlayback) {
+        // The answer carries the request's words: the start it names was given up (or its kept
+        // copy expired with the request's), so a grant is stopped; the answer is released.
+        OnCmsStartAnswer(response, response);
+        return;
+    }
+    CProcessorBase::OnUnmatchedResponse(response);
 }
 
 int CPlaybackProcessor::HandleStop(const LogicMsg& msg) {

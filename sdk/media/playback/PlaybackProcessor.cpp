@@ -93,12 +93,6 @@ CDataStore& CPlaybackProcessor::Store() {
     return m_owner->Store();
 }
 
-int CPlaybackProcessor::Run() {
-    const int result = CProcessorBase::Run();
-    FreeClosingSessions(false);
-    return result;
-}
-
 int CPlaybackProcessor::OnRequest(const LogicMsg& msg) {
     switch (msg.body.code) {
         case kPlaybackQueryRecord:
@@ -300,7 +294,6 @@ int CPlaybackProcessor::HandleStart(const LogicMsg& msg) {
     if (info.direct) {
         return StartOnRecorder(msg, view);
     }
-    m_plays[number] = info;
     LogicMsg ask;
     ask.body.code = kCmsStartPlayback;
     ask.body.kind = kLogicRequest;
@@ -311,6 +304,9 @@ int CPlaybackProcessor::HandleStart(const LogicMsg& msg) {
     ask.body.contextId = PushContext(msg);
     ask.src.module = kModulePlayback;
     ask.dst.module = kModuleCms;
+    info.startContext = ask.body.contextId;
+    info.addressDeadlineMs = Now() + Timeouts().cmsMediaAnswerMs;
+    m_plays[number] = info;
     Send(ask);
     return kBusOk;
 }
@@ -324,13 +320,16 @@ void CPlaybackProcessor::OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg
             }
         }
     } release{answer.body.message};
-    LogicMsg start;
-    if (PopContext(request.body.contextId, &start) != 0) {
-        return;
-    }
     CmsPlayAddress address;
     const bool granted =
         answer.body.result == kBusOk && ReadPlayAddress(answer.body.message, &address);
+    LogicMsg start;
+    if (PopContext(request.body.contextId, &start) != 0) {
+        if (granted) {
+            SendCmsStop(address.session);  // the start was given up meanwhile
+        }
+        return;
+    }
     const PlaybackView asked(start.body);
     const int32_t number = asked.PlayNumber();
     PlayRecordView view;

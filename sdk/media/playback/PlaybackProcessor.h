@@ -34,6 +34,10 @@ struct PlaybackInfo {
     int32_t direct = 0;
     int32_t speedStep = 0;
     uint8_t display = 1;  // 1 draws into the window, 0 decodes for the frame callback only
+    // While the CMS's playback address is awaited (state 0, server path): when the start is
+    // given up, and the id under which the start request is kept.
+    int64_t addressDeadlineMs = 0;
+    int32_t startContext = 0;
 };
 
 // Threads: every request, answer and notification runs on the processor's own thread, and so
@@ -52,8 +56,9 @@ public:
     ~CPlaybackProcessor() override;
 
     int Run() override;
-    // When the next stopped session's wait for its TEARDOWN is over.
-    int NextDutyInMs() override { return m_closing.DueInMs(); }
+    // When the next stopped session's wait for its TEARDOWN, or the next address request, is
+    // over.
+    int NextDutyInMs() override;
     int OnRequest(const LogicMsg& msg) override;
     int OnResponse(const LogicMsg& response, const LogicMsg& request) override;
     int OnNotify(const LogicMsg& msg) override;
@@ -99,6 +104,10 @@ private:
     void OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg& request);
     int StartServerSession(const LogicMsg& start, const char* url, uint32_t token,
                            uint32_t cmsHandle, SessionPtr* made);
+    // Starts whose address the CMS left unanswered past their deadline fail as refused.
+    void FailUnansweredStarts();
+    // A CMS answer that no request waits for any more: a playback it grants is stopped.
+    void OnUnmatchedResponse(const LogicMsg& response) override;
     // IRtspAnswerHandler
     void OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request) override;
     void OnPlayAnswer(const LogicMsg& answer, const LogicMsg& request) override;

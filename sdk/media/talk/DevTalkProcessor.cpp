@@ -64,6 +64,16 @@ void CDevTalkProcessor::FailUnansweredStart() {
     Answer(request, kTalkCmsFailed, &noStatus);
 }
 
+void CDevTalkProcessor::OnUnmatchedResponse(const LogicMsg& response) {
+    if (response.body.code == kCmsStartTalk && response.body.result == kBusOk) {
+        if (auto* talk = dynamic_cast<CYQCUStartTalkResponse*>(response.body.message)) {
+            // The answer is the start's body returned: its target is the talk's.
+            SendStopTalk(static_cast<int32_t>(talk->session), TalkView(response.body).TargetId());
+        }
+    }
+    CProcessorBase::OnUnmatchedResponse(response);
+}
+
 int CDevTalkProcessor::OnRequest(const LogicMsg& msg) {
     switch (msg.body.code) {
         case kTalkStart:

@@ -55,6 +55,9 @@ private:
     void OnTalkAddress(const LogicMsg& answer, const LogicMsg& forwarded);
     // A start whose talk address the CMS left unanswered past its deadline fails as refused.
     void FailUnansweredStart();
+    // A CMS answer that no request waits for any more (it came after the start's entry expired):
+    // a talk it grants is stopped at the CMS, named by the target the answer still carries.
+    void OnUnmatchedResponse(const LogicMsg& response) override;
     // IRtspAnswerHandler
     void OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request) override;
     void OnPlayAnswer(const LogicMsg& answer, const LogicMsg& request) override;

@@ -2,6 +2,8 @@
 // lists the recordings of its catalogue, the media server streams them, and a capturing sink
 // shows what the caller's window gets.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -10,7 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "sdk/core/bus/Clock.h"
 #include "sdk/media/playback/PlaybackSession.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/e2e/playback/PlaybackE2eFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -159,6 +163,57 @@ TEST_F(PlaybackTest, StopDuringSetupTearsDownTheLateSession) {
         << "the stopped session's module is freed";
     EXPECT_EQ(Requests("SETUP").size(), 1u) << "the next file never starts";
     EXPECT_EQ(Requests("PLAY").size(), 0u);
+}
+
+// A play or download whose start the CMS never answers fails at its deadline as refused, and the
+// grant that comes afterwards is stopped at the CMS: while the start's entries on the bus live,
+// and after they expired (the bus lifetime shortened for the start alone).
+TEST_F(PlaybackTest, UnansweredStartFailsAtItsDeadlineAndALateGrantIsStopped) {
+    struct Row {
+        const char* name;
+        bool download;
+        bool grantAfterTheBusEntryExpired;
+    };
+    const Row rows[] = {
+        {"play by file, grant while the entry lives", false, false},
+        {"download by file, grant after the entry expired", true, true},
+    };
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 6);
+    ASSERT_EQ(files.size(), 2u);
+    const sendral::test::TempFolder folder{"playback-unanswered"};
+    ASSERT_TRUE(folder.Made());
+    const std::string path = folder.Path() + "/a.ps";
+    Window window(210);
+    Timeouts().cmsMediaAnswerMs = 300;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t stoppedBefore = m_cms->StoppedPlaybacks().size();
+        m_cms->DelayAnswers(CYQOP_cuStartPlayBack, CSimServer::kHoldForever);
+        if (row.grantAfterTheBusEntryExpired) {
+            Timeouts().busEntryLifetimeMs = 1000;
+        }
+        P_Client_DownloadFileParam download{};
+        std::strcpy(download.channelId, "a1-1-1");
+        const int id = row.download ? P_Client_DownLoadByFile(&download, path.c_str(), &files[0])
+                                    : PlayFiles(window.handle, files);
+        ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+        ASSERT_TRUE(
+            m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, P_CLIENT_ERR_PLAYBACK_REFUSED, id)));
+        if (row.grantAfterTheBusEntryExpired) {
+            // Every entry the start made on the bus dates from before its failure was told.
+            const int64_t expired = GetTickCountMs() + Timeouts().busEntryLifetimeMs;
+            Timeouts().busEntryLifetimeMs = m_savedTimeouts.busEntryLifetimeMs;
+            ASSERT_TRUE(sendral::test::WaitUntil([&] { return GetTickCountMs() > expired; }));
+        }
+        m_cms->ReleaseAnswers(CYQOP_cuStartPlayBack);
+        ASSERT_TRUE(sendral::test::WaitUntil([&] {
+            return m_cms->StoppedPlaybacks().size() == stoppedBefore + 1;
+        })) << "the late grant is stopped";
+        EXPECT_EQ(m_cms->StoppedPlaybacks().back(), m_cms->Playbacks().back().session);
+    }
+    EXPECT_EQ(m_cms->Playbacks().size(), 2u);
+    EXPECT_TRUE(m_media.Requests().empty()) << "no stream is set up for a given-up start";
+    EXPECT_EQ(access(path.c_str(), F_OK), -1) << "no file is left of the given-up download";
 }
 
 // A seek asks the media server for the recording from the new time: blue pictures follow and

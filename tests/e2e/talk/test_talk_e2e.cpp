@@ -354,6 +354,32 @@ TEST_F(TalkE2eTest, UnansweredTalkRequestFailsAtItsDeadline) {
     EXPECT_EQ(P_Client_StopTalk(next), 0);
 }
 
+// A talk grant that comes after the start's entries on the bus expired (the bus lifetime
+// shortened for the start alone) still reaches the talk processor, which stops it at the CMS
+// with the talk's target.
+TEST_F(TalkE2eTest, TalkGrantAfterTheBusEntryExpiredIsStopped) {
+    Timeouts().cmsMediaAnswerMs = 300;
+    Timeouts().busEntryLifetimeMs = 1000;
+    m_cms->DelayAnswers(CYQOP_cuStartTalk, CSimServer::kHoldForever);
+    const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_GT(id, P_CLIENT_TALK_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_TALK && e.value == id && e.param < 0;
+    }));
+    // Every entry the start made on the bus dates from before its failure was told.
+    const int64_t expired = GetTickCountMs() + Timeouts().busEntryLifetimeMs;
+    Timeouts().busEntryLifetimeMs = m_savedTimeouts.busEntryLifetimeMs;
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return GetTickCountMs() > expired; }));
+    m_cms->ReleaseAnswers(CYQOP_cuStartTalk);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return m_cms->StoppedTalks().size() == 1; }))
+        << "the grant that came after the bus entry expired is stopped";
+    ASSERT_EQ(m_cms->Talks().size(), 1u);
+    EXPECT_EQ(m_cms->StoppedTalks()[0].session, m_cms->Talks()[0].session);
+    EXPECT_EQ(m_cms->StoppedTalks()[0].target, "a1-1");
+    EXPECT_EQ(m_media.Accepted(), 0);
+    EXPECT_EQ(P_Client_StopTalk(id), 0);
+}
+
 // A media server that stops reading the talk's audio: once the frames to send have stayed at
 // the client's cap for the stall bound, the running talk ends with a failed status, the CMS is
 // told, and a new talk starts.
