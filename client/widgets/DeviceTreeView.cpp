@@ -11,6 +11,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include <functional>
+
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/PlainToolTip.h"
@@ -52,6 +54,10 @@ CMyFilterTreeView::CMyFilterTreeView(QWidget* parent)
     setFont(viewFont);
     connect(this, &QTreeView::collapsed, this, &CMyFilterTreeView::onexpand_collapse);
     connect(this, &QTreeView::expanded, this, &CMyFilterTreeView::onexpand_collapse);
+    // A reset model (the organisation read again at a login) comes back with its rows closed.
+    connect(m_proxy, &QAbstractItemModel::modelAboutToBeReset, this,
+            &CMyFilterTreeView::keepOpenRows);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &CMyFilterTreeView::reopenKeptRows);
 }
 
 CMyFilterTreeView::~CMyFilterTreeView() {
@@ -89,7 +95,11 @@ void CMyFilterTreeView::expand() {
     m_expanding = true;
     const bool searching = !m_proxy->filterRegularExpression().pattern().isEmpty();
     for (int row = 0; row < m_proxy->rowCount(); ++row) {
-        expanded = expandRow(m_proxy->index(row, 0), searching) || expanded;
+        const QModelIndex top = m_proxy->index(row, 0);
+        // A top row the operator closed before a reload stays closed.
+        if (searching || m_keptOpen.value(top.data(itemrole::NodeId).toString(), true)) {
+            expanded = expandRow(top, searching) || expanded;
+        }
     }
     m_expanding = false;
     if (expanded)
@@ -217,9 +227,56 @@ void CMyFilterTreeView::searchActived(const QString& text) {
 }
 
 void CMyFilterTreeView::setAllHidden(bool hidden) {
+    if (hidden) {
+        keepOpenRows();
+    }
     m_proxy->setAllHidden(hidden);
     patternChanged(QString());
+    if (!hidden) {
+        reopenKeptRows();
+    }
     expand();
+}
+
+void CMyFilterTreeView::keepOpenRows() {
+    // An empty tree (hidden, or reset already) keeps what was taken while it showed rows.
+    if (m_proxy->rowCount() == 0) {
+        return;
+    }
+    m_keptOpen.clear();
+    const std::function<void(const QModelIndex&)> take = [&](const QModelIndex& parent) {
+        for (int row = 0; row < m_proxy->rowCount(parent); ++row) {
+            const QModelIndex index = m_proxy->index(row, 0, parent);
+            if (m_proxy->hasChildren(index)) {
+                m_keptOpen.insert(index.data(itemrole::NodeId).toString(), isExpanded(index));
+                take(index);
+            }
+        }
+    };
+    take(QModelIndex());
+}
+
+void CMyFilterTreeView::reopenKeptRows() {
+    if (m_keptOpen.isEmpty() || m_proxy->rowCount() == 0) {
+        return;
+    }
+    m_expanding = true;
+    const std::function<void(const QModelIndex&)> give = [&](const QModelIndex& parent) {
+        for (int row = 0; row < m_proxy->rowCount(parent); ++row) {
+            const QModelIndex index = m_proxy->index(row, 0, parent);
+            if (!m_proxy->hasChildren(index)) {
+                continue;
+            }
+            const auto kept = m_keptOpen.constFind(index.data(itemrole::NodeId).toString());
+            if (kept != m_keptOpen.constEnd()) {
+                setExpanded(index, kept.value());
+            }
+            give(index);
+        }
+    };
+    give(QModelIndex());
+    m_expanding = false;
+    fitColumn();
 }
 
 void CMyFilterTreeView::setCurrentSourceIndex(const QModelIndex& sourceIndex) {

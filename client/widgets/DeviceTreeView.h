@@ -1,6 +1,8 @@
 #pragma once
 // The device tree views: a text-filtered tree and the tour page's tree with its menu.
 
+#include <QHash>
+#include <QString>
 #include <QTreeView>
 
 class CMyFilterProxyModel;
@@ -10,7 +12,9 @@ class QAction;
 // display text does not match the typed pattern are hidden. Pages give it the device model (or a
 // mode proxy over it) with setModel, and connect their search box to searchActived. A hidden tree
 // (a page not shown yet) expands its top rows and fits its column when it is shown: laying out
-// and measuring the rows of a large organisation that nobody sees would be wasted.
+// and measuring the rows of a large organisation that nobody sees would be wasted. The rows the
+// operator opened and closed stay so when the rows go and come back (the tree emptied while the
+// server's link is lost, the model reset at a login): their state is kept by node id.
 class CMyFilterTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -22,7 +26,8 @@ public:
     CMyFilterProxyModel* filterModel() const { return m_proxy; }
     QSize sizeHint() const override;
 
-    // Empties (true) or refills (false) the tree at once; clears any typed pattern.
+    // Empties (true) or refills (false) the tree at once, its rows opened as they were; clears
+    // any typed pattern.
     void setAllHidden(bool hidden);
     // Selects the row of a source-model index, expanding its parent and scrolling it to the top.
     void setCurrentSourceIndex(const QModelIndex& sourceIndex);
@@ -61,14 +66,19 @@ private:
     bool expandRow(const QModelIndex& index, bool searching);
     // Widens the column to its rows' text, now or (hidden) at the next show.
     void fitColumn();
+    // Takes each row's open state by its node id while the tree shows rows; gives it back to the
+    // rows of those ids once the tree shows rows again.
+    void keepOpenRows();
+    void reopenKeptRows();
     // Whether the row's text is cut: by its column or by the view's edge.
     bool textCut(const QModelIndex& index, const QString& text) const;
 
     CMyFilterProxyModel* m_proxy;
     bool m_expandWhenShown = false;
     bool m_fitWhenShown = false;
-    bool m_fitQueued = false;  // a fit after expanded or collapsed rows is on its way
-    bool m_expanding = false;  // expand() is expanding rows: the column is fitted after them
+    bool m_fitQueued = false;         // a fit after expanded or collapsed rows is on its way
+    bool m_expanding = false;         // expand() is expanding rows: the column is fitted after them
+    QHash<QString, bool> m_keptOpen;  // node id: open, of the rows shown before they went
 };
 
 // Device tree with a one-entry context menu on devices for adding the device to a tour.

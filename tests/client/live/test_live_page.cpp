@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <functional>
+
 #include "client/alarm/LogInfoDlg.h"
 #include "client/alarm/NoticeBar.h"
 #include "client/controller/settings/LocalSettings.h"
@@ -122,6 +124,47 @@ TEST_F(LivePageTest, CmsDropEmptiesTheTreeUntilTheRelogin) {
     ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 2; }));
     EXPECT_TRUE(QtWaitUntil([&] { return shownRows() == all; }));
     EXPECT_TRUE(view()->isExpanded(row(QStringLiteral("1"))));
+}
+
+// The rows the operator opened and closed stay so over a CMS drop and the re-login that
+// refills the tree: devices and a department opened, the top department (which a filled tree
+// opens) closed.
+TEST_F(LivePageTest, ReloginKeepsTheRowsTheOperatorOpenedAndClosed) {
+    openPage();
+    const QString opened[] = {QStringLiteral("car-1"), QStringLiteral("van-1"),
+                              QStringLiteral("2")};
+    for (const QString& id : opened) {
+        ASSERT_TRUE(row(id).isValid()) << id.toStdString();
+        ASSERT_FALSE(view()->isExpanded(row(id))) << id.toStdString();
+        view()->expand(row(id));
+    }
+    const QModelIndex top = row(QStringLiteral("1"));
+    ASSERT_TRUE(top.isValid());
+    ASSERT_TRUE(view()->isExpanded(top));
+    view()->collapse(top);
+    // Every row's state as the operator left it, by id.
+    const std::function<void(const QModelIndex&, QStringList&)> states =
+        [&](const QModelIndex& parent, QStringList& into) {
+            for (int r = 0; r < view()->model()->rowCount(parent); ++r) {
+                const QModelIndex index = view()->model()->index(r, 0, parent);
+                if (view()->model()->hasChildren(index)) {
+                    into << index.data(itemrole::NodeId).toString() +
+                                (view()->isExpanded(index) ? " open" : " closed");
+                }
+                states(index, into);
+            }
+        };
+    QStringList before;
+    states(QModelIndex(), before);
+    const int all = shownRows();
+    QSignalSpy status(m_client, &CClient::cmsServerStatus);
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 2 && shownRows() == all; }));
+    QStringList after;
+    states(QModelIndex(), after);
+    EXPECT_EQ(after.join(QLatin1Char(',')), before.join(QLatin1Char(',')));
+    EXPECT_TRUE(view()->isExpanded(row(QStringLiteral("car-1"))));
+    EXPECT_FALSE(view()->isExpanded(row(QStringLiteral("1"))));
 }
 
 // ---- Opening channels ----
