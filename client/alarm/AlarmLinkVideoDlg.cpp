@@ -1,5 +1,5 @@
-// The alarm video pop-up: its form, the waiting list, the opening of a rule's cameras and the
-// stay timer that closes them and takes the next alarm.
+// The alarm video pop-up: its form, the opening of a rule's cameras and the stay timer that
+// closes them and takes the next alarm, as its AlarmVideoQueue decides.
 
 #include "client/alarm/AlarmLinkVideoDlg.h"
 #include "client/controller/ClientCodes.h"
@@ -17,8 +17,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <chrono>
 #include <iterator>
 
 #include "client/controller/Client.h"
@@ -76,13 +74,6 @@ bool cameraOnline(CClient* client, const QString& camera) {
     return client->getDeviceStatus(deviceOf(client, camera)) == kOnline;
 }
 
-// Seconds on the system's monotonic clock, counted from 1 so that a start never reads as unset.
-qint64 monotonicSeconds() {
-    using namespace std::chrono;
-    static const steady_clock::time_point origin = steady_clock::now();
-    return duration_cast<seconds>(steady_clock::now() - origin).count() + 1;
-}
-
 }  // namespace
 
 CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent) : QFrame(parent) {
@@ -97,7 +88,7 @@ CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent) : QFrame(parent) {
     if (CClient* client = CClient::existing()) {
         connect(client, &CClient::videoClosed, this, &CAlarmLinkVideoDlg::onVideoClosed);
         connect(client, &CClient::cmsServerStatus, this, &CAlarmLinkVideoDlg::onCmsLink);
-        m_linkUp = client->cmsLink() == CClient::CmsLink::Up;
+        m_queue.setLinkUp(client->cmsLink() == CClient::CmsLink::Up);
     }
     m_stayTimer = startTimer(kStayIntervalMs);
     hide();
@@ -187,29 +178,19 @@ void CAlarmLinkVideoDlg::setStayInterval(int ms) {
     m_stayTimer = startTimer(ms);
 }
 
-qint64 CAlarmLinkVideoDlg::nowSeconds() const {
-    return m_clock ? m_clock() : monotonicSeconds();
-}
-
 void CAlarmLinkVideoDlg::pushOneAlarmVideo(QString key, int type, bool replace) {
     CClient* client = CClient::existing();
     if (!client || !client->localSettings()->alarmVideo) {
         return;  // with the alarm video switch off no linked camera opens, unseen or not
     }
-    if (replace && linkUp()) {
+    if (m_queue.push(key, type, replace, linkUp())) {
         showLinkVideo({key, type, {}}, client->findAlarmLinkType(key, type));
         return;
     }
-    // While the link is down no camera can open: an alarm to show at once waits first in line.
-    if (replace) {
-        m_waiting.prepend({key, type, {}});
-    } else {
-        m_waiting.append({key, type, {}});
-    }
-    if (replace || m_waiting.size() == 1) {
+    if (replace || m_queue.waiting().size() == 1) {
         updateWaitingInfo();
     } else {
-        m_waitingCount->setText(QString::number(m_waiting.size()));
+        m_waitingCount->setText(QString::number(m_queue.waiting().size()));
     }
 }
 
@@ -263,7 +244,7 @@ void CAlarmLinkVideoDlg::showLinkVideo(const WaitingAlarm& alarm, AlarmLinkType*
     QList<AlarmLinkPolicy> policies;
     int needed = 0;
     for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
-        if (alarm.stays.isEmpty() || alarm.stays.value(policy.window) > 0) {
+        if (alarm.showsWindow(policy.window)) {
             policies << policy;
             needed = qMax(needed, policy.window + 1);
         }
@@ -278,11 +259,11 @@ void CAlarmLinkVideoDlg::showLinkVideo(const WaitingAlarm& alarm, AlarmLinkType*
         if (!self) {
             return;
         }
-        const int stay = alarm.stays.isEmpty() ? policy.stay : alarm.stays.value(policy.window);
+        const int stay = alarm.stayOf(policy.window, policy.stay);
         if (policy.window >= m_shownWindows || !openPolicy(policy, stream, stay)) {
             continue;
         }
-        m_shown.insert(policy.window, {alarm.key, alarm.type, nowSeconds(), stay});
+        m_queue.startStay(policy.window, alarm, stay);
         if (policy.prePoint != AlarmLinkPolicy::kNoPreset) {
             client->ptzControl(cameraOf(policy), PtzCommand::kGotoPreset, policy.prePoint);
         }
@@ -344,47 +325,21 @@ bool CAlarmLinkVideoDlg::openPolicy(const AlarmLinkPolicy& policy, int stream, i
     if (!kept || kept->playHandle == 0) {
         return false;
     }
-    kept->alarmStart = nowSeconds();
+    kept->alarmStart = m_queue.now();
     kept->alarmStay = stay;
     return true;
 }
 
 void CAlarmLinkVideoDlg::onCmsLink(int status) {
-    const bool up = status != 0;
-    if (up == m_linkUp) {
-        return;  // a refused re-login reports the loss again
-    }
-    m_linkUp = up;
-    if (up) {
+    // A loss closed every alarm video: the alarms on screen wait again, first in line.
+    int putBack = 0;
+    if (m_queue.reportLink(status != 0, &putBack) != AlarmVideoQueue::LinkChange::Lost) {
         return;
-    }
-    // The loss closed every alarm video: the alarms on screen wait again, first in line, each
-    // with the stays its windows had left, in the order they were shown.
-    const qint64 now = nowSeconds();
-    QList<WaitingAlarm> back;
-    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
-        const int left = int(it->stay - (now - it->start));
-        if (left <= 0) {
-            continue;
-        }
-        const WaitingAlarm alarm{it->key, it->type, {}};
-        const auto same = std::find_if(back.begin(), back.end(), [&](const WaitingAlarm& kept) {
-            return kept.sameAlarm(alarm);
-        });
-        const int at = same == back.end() ? back.size() : int(std::distance(back.begin(), same));
-        if (same == back.end()) {
-            back << alarm;
-        }
-        back[at].stays.insert(it.key(), left);
-    }
-    m_shown.clear();
-    for (auto it = back.crbegin(); it != back.crend(); ++it) {
-        m_waiting.prepend(*it);
     }
     for (int index = 0; index < m_wall->GetWndCount(); ++index) {
         blankWindow(static_cast<HWND>(m_wall->GetWndHandle(index)));
     }
-    if (!back.isEmpty()) {
+    if (putBack > 0) {
         updateWaitingInfo();
     }
 }
@@ -396,15 +351,6 @@ bool CAlarmLinkVideoDlg::linkUp() const {
     return client && client->cmsLink() == CClient::CmsLink::Up;
 }
 
-void CAlarmLinkVideoDlg::forgetEndedWindows() {
-    for (auto it = m_shown.begin(); it != m_shown.end();) {
-        const CPlayWndInfo* info = CPlayWndManager::instance()->getAlarmWndInfoByIndex(it.key());
-        const bool shows = info && info->openType == codeOf(LiveOpenKind::AlarmDialog) &&
-                           info->alarmStart == it->start;
-        it = shows ? std::next(it) : m_shown.erase(it);
-    }
-}
-
 void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_stayTimer) {
         QFrame::timerEvent(event);
@@ -414,7 +360,7 @@ void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
     if (!client) {
         return;
     }
-    const qint64 now = nowSeconds();
+    const qint64 now = m_queue.now();
     bool idle = true;
     QList<HWND> expired;
     CPlayWndManager* registry = CPlayWndManager::instance();
@@ -422,7 +368,7 @@ void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
         if (info->openType != codeOf(LiveOpenKind::AlarmDialog) || info->alarmStart == 0) {
             continue;
         }
-        if (now - info->alarmStart > info->alarmStay) {
+        if (AlarmVideoQueue::stayOver(now, info->alarmStart, info->alarmStay)) {
             expired << info->window;
         } else {
             idle = false;
@@ -448,8 +394,13 @@ void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
         return;
     }
     // Only while the link is up: its loss resets the records of the windows it puts back.
+    // The windows whose shown alarm no longer plays in them are forgotten (closed, replaced).
     if (client->cmsLink() == CClient::CmsLink::Up) {
-        forgetEndedWindows();
+        m_queue.forgetEnded([registry](int window, qint64 start) {
+            const CPlayWndInfo* info = registry->getAlarmWndInfoByIndex(window);
+            return info && info->openType == codeOf(LiveOpenKind::AlarmDialog) &&
+                   info->alarmStart == start;
+        });
     }
     if (idle) {
         takeNextAlarm();
@@ -462,7 +413,7 @@ void CAlarmLinkVideoDlg::hideEvent(QHideEvent* event) {
     if (!client) {
         return;
     }
-    m_shown.clear();  // closed by the operator: nothing of it comes back
+    m_queue.clearShown();  // closed by the operator: nothing of it comes back
     CPlayWndManager* registry = CPlayWndManager::instance();
     for (int index = 0; index < m_wall->GetWndCount(); ++index) {
         const CPlayWndInfo* info = registry->getAlarmWndInfoByIndex(index);
@@ -472,17 +423,13 @@ void CAlarmLinkVideoDlg::hideEvent(QHideEvent* event) {
     }
 }
 
-// Repeats of one alarm right behind the one taken collapse into one showing; the rest of a
-// showing the link's loss interrupted takes none with it.
 void CAlarmLinkVideoDlg::takeNextAlarm() {
     CClient* client = CClient::existing();
-    if (m_waiting.isEmpty() || !client || !linkUp()) {
+    const std::optional<WaitingAlarm> taken = client ? m_queue.takeNext(linkUp()) : std::nullopt;
+    if (!taken) {
         return;
     }
-    const WaitingAlarm next = m_waiting.takeFirst();
-    while (!m_waiting.isEmpty() && next.takesRepeat(m_waiting.first())) {
-        m_waiting.removeFirst();
-    }
+    const WaitingAlarm& next = *taken;
     AlarmLinkType* rule = client->findAlarmLinkType(next.key, next.type);
     if (!rule) {
         return;  // used up; the fields keep their text
@@ -497,14 +444,14 @@ void CAlarmLinkVideoDlg::takeNextAlarm() {
 
 void CAlarmLinkVideoDlg::updateWaitingInfo() {
     CClient* client = CClient::existing();
-    if (m_waiting.isEmpty() || !client) {
+    if (m_queue.waiting().isEmpty() || !client) {
         m_waitingCount->clear();
         m_nextSource->clear();
         m_nextVideo->clear();
         return;
     }
-    const WaitingAlarm& next = m_waiting.first();
-    m_waitingCount->setText(QString::number(m_waiting.size()));
+    const WaitingAlarm& next = m_queue.waiting().first();
+    m_waitingCount->setText(QString::number(m_queue.waiting().size()));
     m_nextSource->setText(sourceText(next.key));
     AlarmLinkType* rule = client->findAlarmLinkType(next.key, next.type);
     AlarmLinkPolicy policy;

@@ -4,11 +4,9 @@
 
 #include <QFrame>
 #include <QList>
-#include <QMap>
 #include <QString>
 
-#include <functional>
-
+#include "client/alarm/AlarmVideoQueue.h"
 #include "client/controller/SdkMetaTypes.h"
 
 class AlarmLinkType;
@@ -28,42 +26,26 @@ class QToolButton;
 // list, oldest first, and those on screen when the link to the CMS drops wait again at its head
 // with the stay they had left. It shows itself with the first camera it opens; with the alarm
 // video setting off it takes no alarm and opens no camera at all (nobody would see the videos).
-// Its wall is registered as "AlarmWnd". GUI thread.
+// Its wall is registered as "AlarmWnd". The rules of the list, the stays and the link are its
+// AlarmVideoQueue's; the pop-up carries them out on its wall. GUI thread.
 class CAlarmLinkVideoDlg : public QFrame {
     Q_OBJECT
 
 public:
-    // One waiting alarm: its linkage key and type. An alarm that was on screen when the link to
-    // the CMS dropped waits with the stay each of its windows had left (window index to
-    // seconds), and shows only those windows again; otherwise `stays` is empty.
-    struct WaitingAlarm {
-        QString key;
-        int type = 0;
-        QMap<int, int> stays;
-        bool sameAlarm(const WaitingAlarm& other) const {
-            return key == other.key && type == other.type;
-        }
-        // `later`, waiting right behind this one, shows nothing this one would not: both are
-        // whole showings of one alarm. The rest of an interrupted showing takes no repeat with
-        // it: a repeat shows every window for its whole stay.
-        bool takesRepeat(const WaitingAlarm& later) const {
-            return sameAlarm(later) && stays.isEmpty() && later.stays.isEmpty();
-        }
-    };
+    using WaitingAlarm = AlarmVideoQueue::WaitingAlarm;
 
     explicit CAlarmLinkVideoDlg(QWidget* parent = nullptr);
     ~CAlarmLinkVideoDlg() override;
 
-    // Seconds on a clock that never steps back: the stay times are measured on it.
-    using StayClock = std::function<qint64()>;
+    using StayClock = AlarmVideoQueue::StayClock;
 
     // The stay timer's interval (1000 ms) and the stay clock (the system's monotonic clock by
     // default); tests shorten and inject them.
     void setStayInterval(int ms);
-    void setClock(StayClock clock) { m_clock = std::move(clock); }
+    void setClock(StayClock clock) { m_queue.setClock(std::move(clock)); }
 
     CVideoWnd* wall() const { return m_wall; }
-    const QList<WaitingAlarm>& waitingAlarms() const { return m_waiting; }
+    const QList<WaitingAlarm>& waitingAlarms() const { return m_queue.waiting(); }
     QLineEdit* waitingCountField() const { return m_waitingCount; }
     QLineEdit* nextSourceField() const { return m_nextSource; }
     QLineEdit* nextVideoField() const { return m_nextVideo; }
@@ -114,14 +96,11 @@ private:
     bool linkUp() const;
     // Takes the first waiting alarm with the repeats right behind it.
     void takeNextAlarm();
-    // The windows whose shown alarm no longer plays in them are forgotten (closed, replaced).
-    void forgetEndedWindows();
     // The window shows no picture and no text (its stream ended).
     void blankWindow(HWND window);
     void updateWaitingInfo();
     // "<device name>" for a device id, "<device id>:<channel name>" for a channel id.
     QString sourceText(const QString& id) const;
-    qint64 nowSeconds() const;
 
     CDialogTitle* m_title = nullptr;
     CVideoWnd* m_wall = nullptr;
@@ -131,21 +110,10 @@ private:
     QToolButton* m_splitButton = nullptr;
     QToolButton* m_talkButton = nullptr;
     QToolButton* m_nextButton = nullptr;
-    QList<WaitingAlarm> m_waiting;
     QActionGroup* m_splitGroup = nullptr;
     QMenu* m_splitMenu = nullptr;
     QSignalMapper* m_splitMapper = nullptr;
     int m_stayTimer = 0;
     int m_shownWindows = 0;  // the windows the split shows
-    StayClock m_clock;
-    // What each window shows of which alarm (by window index): put back in line when the link
-    // drops while it stays.
-    struct ShownWindow {
-        QString key;
-        int type = 0;
-        qint64 start = 0;
-        int stay = 0;
-    };
-    QMap<int, ShownWindow> m_shown;
-    bool m_linkUp = true;
+    AlarmVideoQueue m_queue;
 };

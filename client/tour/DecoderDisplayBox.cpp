@@ -57,10 +57,6 @@ constexpr char kSplitRefused[] =
 // one at a time for each output of a decoder.
 constexpr char kSplitCall[] = "decoder split";
 
-QString assignmentKind(const QString& decoderId, int index) {
-    return QStringLiteral("decoder output %1/%2").arg(decoderId).arg(index);
-}
-
 CClient* client() {
     return CClient::instance();
 }
@@ -187,43 +183,25 @@ void CDecoderDisplayBox::onSyncWndMode(bool checked) {
 }
 
 void CDecoderDisplayBox::syncShowMode(HWND window, int mode) {
-    // Compared with the mode asked last while one waits, else with the one the decoder took.
-    const int last = m_askedModes.value(window, m_showModes.value(window, 0));
-    if (!m_syncBox->isChecked() || mode == last) {
-        if (!m_askedModes.contains(window)) {
-            m_showModes[window] = mode;
-        }
-        return;
-    }
     const int number = m_wall->GetWndIndex(window) + 1;
-    if (number > kSyncedWindows) {
-        return;  // the decoder has no such window: the mode is not recorded
+    if (m_splits.showModeChanged(window, mode, m_syncBox->isChecked(), number <= kSyncedWindows)) {
+        queueSplit(
+            {m_decoderId, mode == 2 ? 1 : m_splitCount, number, SplitUse::ShowMode, window, mode});
     }
-    // Recorded once the decoder has taken it (finishSplit).
-    m_askedModes[window] = mode;
-    queueSplit(
-        {m_decoderId, mode == 2 ? 1 : m_splitCount, number, SplitUse::ShowMode, window, mode});
-}
-
-bool CDecoderDisplayBox::showModeWaits(HWND window) const {
-    return std::any_of(m_splits.begin(), m_splits.end(), [window](const SplitCommand& c) {
-        return c.use == SplitUse::ShowMode && c.window == window;
-    });
 }
 
 void CDecoderDisplayBox::queueSplit(SplitCommand command) {
-    m_splits.push_back(std::move(command));
-    if (!m_splitRunning) {
+    if (m_splits.push(std::move(command))) {
         startNextSplit();
     }
 }
 
 void CDecoderDisplayBox::startNextSplit() {
-    if (m_splits.empty()) {
+    if (!m_splits.next()) {
         showWorking();
         return;
     }
-    const SplitCommand command = m_splits.front();
+    const SplitCommand command = *m_splits.next();
     const auto send = [command] {
         return deviceconfig::setDecoderConfig13(command.decoderId, command.count, command.value);
     };
@@ -232,21 +210,12 @@ void CDecoderDisplayBox::startNextSplit() {
         // One started under a refusal's box still runs: its end sends this one.
         return;
     }
-    m_splits.pop_front();
-    m_splitRunning = true;
+    m_splits.started();
     showWorking();
 }
 
 void CDecoderDisplayBox::finishSplit(const SplitCommand& command, int result) {
-    m_splitRunning = false;
-    if (command.use == SplitUse::ShowMode) {
-        if (result >= 0) {
-            m_showModes[command.window] = command.mode;
-        }
-        if (!showModeWaits(command.window)) {
-            m_askedModes.remove(command.window);
-        }
-    }
+    m_splits.finished(command, result);
     if (result < 0) {
         // The box may go under the refusal's box (the page closed): nothing of it is used then.
         const QPointer<CDecoderDisplayBox> self(this);
@@ -263,7 +232,7 @@ void CDecoderDisplayBox::finishSplit(const SplitCommand& command, int result) {
 }
 
 bool CDecoderDisplayBox::working() const {
-    return m_splitRunning || !m_splits.empty() || !m_assigning.isEmpty();
+    return m_splits.busy() || m_assignments.busy();
 }
 
 void CDecoderDisplayBox::showWorking() {
@@ -357,11 +326,8 @@ void CDecoderDisplayBox::assignCamera(HWND window, const QString& cameraId) {
     if (device) {
         assignment.source = singleSourceOf(*device, *camera);
     }
-    const QString kind = assignmentKind(assignment.decoderId, index);
-    if (m_assigning.contains(kind)) {
-        // The output is being written: the last camera dropped on it follows.
-        m_waitingAssignments.insert(kind, assignment);
-        return;
+    if (m_assignments.waits(assignment)) {
+        return;  // the output is being written: the last camera dropped on it follows
     }
     startAssignment(assignment);
 }
@@ -387,20 +353,15 @@ void CDecoderDisplayBox::startAssignment(const Assignment& assignment) {
     const auto done = [this, assignment](const AssignAnswer& answer) {
         finishAssignment(assignment, answer);
     };
-    const QString kind = assignmentKind(assignment.decoderId, assignment.index);
-    m_assigning.insert(kind);
+    const QString kind = DecoderAssignments::kindOf(assignment.decoderId, assignment.index);
+    m_assignments.started(assignment);
     CServerCalls::run(this, kind.toUtf8().constData(), assign, done);
     showWorking();
 }
 
 void CDecoderDisplayBox::finishAssignment(const Assignment& assignment,
                                           const AssignAnswer& answer) {
-    const QString kind = assignmentKind(assignment.decoderId, assignment.index);
-    m_assigning.remove(kind);
-    const std::optional<Assignment> next =
-        m_waitingAssignments.contains(kind)
-            ? std::optional<Assignment>(m_waitingAssignments.take(kind))
-            : std::nullopt;
+    const std::optional<Assignment> next = m_assignments.finished(assignment);
     showWorking();
     // The box may go under a box shown here (the page closed): nothing of it is used then.
     const QPointer<CDecoderDisplayBox> self(this);

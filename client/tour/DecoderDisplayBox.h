@@ -9,12 +9,10 @@
 #include <QSet>
 #include <QString>
 
-#include <deque>
 #include <memory>
-#include <optional>
 
 #include "client/controller/SdkMetaTypes.h"
-#include "client/tour/DecoderChannelConfig.h"
+#include "client/tour/DecoderBoxQueues.h"
 #include "client/wall/StreamSwitch.h"
 
 class CDialogTitle;
@@ -33,7 +31,9 @@ class QMenu;
 // dropped on the output meanwhile waits for its end and takes its place (only the last one
 // dropped waits). The split commands of the sync go to the decoder off the GUI thread too, one
 // at a time in the order asked. While a call runs or waits the box shows a busy pointer. Hiding
-// the box stops every preview. GUI thread only.
+// the box stops every preview. The queues' rules are DecoderSplitQueue's and
+// DecoderAssignments'; the box sends what they let go and carries out the answers. GUI thread
+// only.
 class CDecoderDisplayBox : public QFrame {
     Q_OBJECT
 public:
@@ -87,14 +87,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // A camera to write into an output of the decoder (the source none when the camera or its
-    // device is unknown: the block is read but nothing is written).
-    struct Assignment {
-        QString decoderId;
-        int index = 0;
-        HWND window = nullptr;
-        std::optional<SingleSource> source;
-    };
+    using Assignment = DecoderAssignment;
     // What an assignment's server call answered.
     struct AssignAnswer {
         int read = 0;     // the read's result
@@ -102,16 +95,8 @@ private:
         bool wrote = false;
         int stream = 0;  // the stream to preview with
     };
-    // A split command (device configuration type 13) and what its answer does.
-    enum class SplitUse { Layout, Check, ShowMode };
-    struct SplitCommand {
-        QString decoderId;
-        int count = 0;
-        int value = 0;
-        SplitUse use = SplitUse::ShowMode;
-        HWND window = nullptr;  // a show mode's window and the mode asked for it
-        int mode = 0;
-    };
+    using SplitUse = DecoderSplitQueue::Use;
+    using SplitCommand = DecoderSplitQueue::Command;
 
     HWND windowOfSurface(QObject* surface) const;
     void dropOnWindow(QDropEvent* event, HWND window);
@@ -123,8 +108,6 @@ private:
     // Previews the assigned output in its window after the preview delay.
     void previewLater(const Assignment& assignment, int stream);
     void queueSplit(SplitCommand command);
-    // A show mode of the window waits in the queue or for its answer.
-    bool showModeWaits(HWND window) const;
     void startNextSplit();
     void finishSplit(const SplitCommand& command, int result);
     void showWorking();
@@ -140,16 +123,9 @@ private:
     QCheckBox* m_syncBox;
     int m_splitCount = 1;
     QString m_decoderId;
-    // By the call's kind (decoder and output): the assignments that run, and the camera dropped
-    // on the output meanwhile, which starts when the running one has ended.
-    QSet<QString> m_assigning;
-    QMap<QString, Assignment> m_waitingAssignments;
-    std::deque<SplitCommand> m_splits;  // split commands not sent yet, in the order asked
-    bool m_splitRunning = false;
+    DecoderAssignments m_assignments;
+    DecoderSplitQueue m_splits;
     int m_previewDelayMs = kDefaultPreviewDelayMs;
-    QMap<HWND, int>
-        m_showModes;  // the show mode the decoder took for a window (0 grid, 2 enlarged)
-    QMap<HWND, int> m_askedModes;  // the show mode last asked for a window while one waits
     streamswitch::SavedWindows m_saved;
     int m_menuLoops = 0;
     QPointer<QMenu> m_shownMenu;  // the window menu shown last
