@@ -136,6 +136,8 @@ void CMapView::createWebView() {
     if (m_view) {
         return;
     }
+    // The correction grid is read while the page loads, off the GUI thread.
+    PreloadCorrection();
     m_view = new QGoogleMapView(this);
     m_view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // The page reaches only its own calls, never the widget's slots and properties.

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "client/map/bridge/MapScriptSink.h"
@@ -33,11 +35,11 @@ class QTimeLine;
 // reports a successful load are replayed from the devices' stored positions one replay interval
 // after it. Every successful load after the first is a new, empty document: the view draws on it
 // again every marker (at the devices' stored positions), the fences it shows and the track. The
-// track goes to the page in chunks, one a turn of the event loop, each chunk one evaluation; any
-// other call first sends what is left of it, so the page receives every call in order. The live
-// page embeds one and takes its text strip into its own layout; the playback
-// page shows one as a frameless window beside it and draws searched tracks in it. GUI thread only;
-// the position pointers of setGpsLocation are read during the call only.
+// track goes to the page in chunks, each one evaluation, for a slice of time a turn of the event
+// loop (kTrackSliceMs); any other call first sends what is left of it, so the page receives
+// every call in order. The live page embeds one and takes its text strip into its own layout;
+// the playback page shows one as a frameless window beside it and draws searched tracks in it. GUI
+// thread only; the position pointers of setGpsLocation are read during the call only.
 class CMapView : public QFrame {
     Q_OBJECT
 public:
@@ -45,8 +47,12 @@ public:
     static constexpr int kReplayIntervalMs = 1000;
     static constexpr int kCentringDelayMs = 200;
     // Track points a page evaluation carries: each chunk is corrected, sent and taken by the
-    // page in a few milliseconds, and the event loop runs between chunks.
+    // page in well under a millisecond on a quiet machine.
     static constexpr int kTrackChunk = 256;
+    // A turn of the event loop sends chunks until this long has passed since it began (one
+    // chunk at least), then the event loop runs: on a loaded machine a turn sends fewer.
+    static constexpr int kTrackSliceMs = 5;
+    using TrackClock = std::function<std::chrono::steady_clock::time_point()>;
     // Positions reach the page together, at most this long after the first of them: a fleet
     // costs one evaluation a batch instead of one a position (the page draws at most ten
     // pictures a second anyway).
@@ -67,6 +73,8 @@ public:
     void setScriptSink(IMapScriptSink* sink);
     void setReplayInterval(int ms) { m_replayIntervalMs = ms; }
     void setCentringDelay(int ms);
+    // The clock the track's slices are timed by (steady_clock by default).
+    void setTrackClock(TrackClock clock) { m_trackClock = std::move(clock); }
 
     bool accepts() const { return m_accept; }
     bool buttonShown() const { return m_btnShow; }
@@ -178,6 +186,7 @@ private:
     // Sends at most maxPoints of the track not sent yet; the rest follows a turn of the event
     // loop later.
     void sendTrack(int maxPoints);
+    // Sends chunks for one slice (kTrackSliceMs), then asks for the next turn.
     void sendTrackSoon();
     // The whole picture again, on a new document.
     void redrawPage();
@@ -247,6 +256,7 @@ private:
     QVector<MapPathPoint> m_track;
     int m_trackSent = 0;
     bool m_trackQueued = false;
+    TrackClock m_trackClock = [] { return std::chrono::steady_clock::now(); };
     // Successful loads of the page so far.
     int m_loads = 0;
     // The last fix drawn of each id, uncorrected.

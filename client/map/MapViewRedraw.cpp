@@ -3,6 +3,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "client/map/MapView.h"
@@ -32,7 +33,10 @@ void CMapView::sendTrackSoon() {
         this,
         [this] {
             m_trackQueued = false;
-            sendTrack(kTrackChunk);
+            const auto sliceEnd = m_trackClock() + std::chrono::milliseconds(kTrackSliceMs);
+            do {
+                sendTrack(kTrackChunk);
+            } while (trackPointsPending() > 0 && m_trackClock() < sliceEnd);
             sendTrackSoon();
         },
         Qt::QueuedConnection);

@@ -299,6 +299,7 @@
 
   var LEVELS = 23;        // zooms 0 to 22
   var TRACK_BLOCK = 256;  // points whose box is kept together
+  var TRACK_SEGMENT = 16 * TRACK_BLOCK;  // points kept in one set of arrays
   var STROKE_PIECE = 64;  // segments stroked together
   // Pixels between a drawn point and the next at a zoom: half a track's width, so that what is
   // left out stays under the line.
@@ -308,55 +309,59 @@
   // Every point of a track as it was given (the data), with its place in the world at zoom 0
   // (Web Mercator, 256 pixels for the world) and the least zoom at which it is drawn: a point is
   // left out at a zoom where it lies closer than a pixel to the point drawn before it there. So a
-  // zoom draws what it can show, however long the track, and a new point costs a few steps.
+  // zoom draws what it can show, however long the track, and a new point costs a few steps. The
+  // points are kept in segments of TRACK_SEGMENT: a growing track adds one, never copies the
+  // points it holds nor clears megabytes at once.
   function TrackData() {
     this.length = 0;
-    this._capacity = 0;
-    this.lat = this.lon = this.x = this.y = this.level = null;
+    this.segments = [];  // each { lat, lon, x, y, level } of TRACK_SEGMENT points
     this._lastDrawn = [];
     for (var z = 0; z < LEVELS; ++z) this._lastDrawn.push(-1);
     this.blocks = [];  // per TRACK_BLOCK points: their box, with the point before the first
     this.box = null;
   }
 
-  TrackData.prototype._grow = function () {
-    var capacity = Math.max(1024, this._capacity * 2), n = this.length;
-    var grown = function (Type, old) {
-      var a = new Type(capacity);
-      if (old) a.set(old.subarray(0, n));
-      return a;
-    };
-    this.lat = grown(Float64Array, this.lat);
-    this.lon = grown(Float64Array, this.lon);
-    this.x = grown(Float64Array, this.x);
-    this.y = grown(Float64Array, this.y);
-    this.level = grown(Uint8Array, this.level);
-    this._capacity = capacity;
+  TrackData.prototype.segmentOf = function (i) {
+    return this.segments[Math.floor(i / TRACK_SEGMENT)];
+  };
+  TrackData.prototype.latAt = function (i) { return this.segmentOf(i).lat[i % TRACK_SEGMENT]; };
+  TrackData.prototype.lonAt = function (i) { return this.segmentOf(i).lon[i % TRACK_SEGMENT]; };
+  TrackData.prototype.xAt = function (i) { return this.segmentOf(i).x[i % TRACK_SEGMENT]; };
+  TrackData.prototype.yAt = function (i) { return this.segmentOf(i).y[i % TRACK_SEGMENT]; };
+  TrackData.prototype.levelAt = function (i) {
+    return this.segmentOf(i).level[i % TRACK_SEGMENT];
   };
 
   TrackData.prototype.push = function (lat, lon) {
-    if (this.length === this._capacity) this._grow();
-    var i = this.length++;
+    var i = this.length++, at = i % TRACK_SEGMENT;
+    if (at === 0) {
+      this.segments.push({ lat: new Float64Array(TRACK_SEGMENT),
+                           lon: new Float64Array(TRACK_SEGMENT),
+                           x: new Float64Array(TRACK_SEGMENT), y: new Float64Array(TRACK_SEGMENT),
+                           level: new Uint8Array(TRACK_SEGMENT) });
+    }
+    var seg = this.segments[this.segments.length - 1];
     var sin = Math.max(-MAX_SIN, Math.min(MAX_SIN, Math.sin(lat * Math.PI / 180)));
     var x = 256 * (0.5 + lon / 360);
     var y = 256 * (0.5 - Math.log((1 + sin) / (1 - sin)) / (4 * Math.PI));
-    this.lat[i] = lat;
-    this.lon[i] = lon;
-    this.x[i] = x;
-    this.y[i] = y;
+    seg.lat[at] = lat;
+    seg.lon[at] = lon;
+    seg.x[at] = x;
+    seg.y[at] = y;
     var level = LEVELS, scale = 1, z, j;
     for (z = 0; z < LEVELS; ++z, scale *= 2) {
       j = this._lastDrawn[z];
       if (j < 0) { level = z; break; }
-      var dx = (x - this.x[j]) * scale, dy = (y - this.y[j]) * scale;
+      var dx = (x - this.xAt(j)) * scale, dy = (y - this.yAt(j)) * scale;
       if (dx * dx + dy * dy >= TRACK_DETAIL * TRACK_DETAIL) { level = z; break; }
     }
     for (z = level; z < LEVELS; ++z) this._lastDrawn[z] = i;
-    this.level[i] = level;
+    seg.level[at] = level;
     var k = Math.floor(i / TRACK_BLOCK), b = this.blocks[k];
     if (!b) {
       j = i > 0 ? i - 1 : i;
-      b = this.blocks[k] = { x0: this.x[j], y0: this.y[j], x1: this.x[j], y1: this.y[j] };
+      var bx = this.xAt(j), by = this.yAt(j);
+      b = this.blocks[k] = { x0: bx, y0: by, x1: bx, y1: by };
     }
     b.x0 = Math.min(b.x0, x); b.y0 = Math.min(b.y0, y);
     b.x1 = Math.max(b.x1, x); b.y1 = Math.max(b.y1, y);
@@ -368,7 +373,7 @@
   // The points as [lat, lon] pairs.
   TrackData.prototype.toJSON = function () {
     var out = new Array(this.length);
-    for (var i = 0; i < this.length; ++i) out[i] = [this.lat[i], this.lon[i]];
+    for (var i = 0; i < this.length; ++i) out[i] = [this.latAt(i), this.lonAt(i)];
     return out;
   };
 
@@ -422,8 +427,8 @@
     },
 
     _toLayer: function (i) {
-      return L.point(this.data.x[i] * this._scale - this._origin.x,
-                     this.data.y[i] * this._scale - this._origin.y);
+      return L.point(this.data.xAt(i) * this._scale - this._origin.x,
+                     this.data.yAt(i) * this._scale - this._origin.y);
     },
 
     _project: function () {
@@ -450,7 +455,7 @@
       // The area in world places at zoom 0.
       var x0 = (area.min.x - pad + o.x) / s, y0 = (area.min.y - pad + o.y) / s;
       var x1 = (area.max.x + pad + o.x) / s, y1 = (area.max.y + pad + o.y) / s;
-      var ctx = renderer._ctx, X = data.x, Y = data.y, L_ = data.level, down = false, count = 0;
+      var ctx = renderer._ctx, down = false, count = 0;
       ctx.beginPath();
       for (var k = 0; k < data.blocks.length; ++k) {
         var b = data.blocks[k];
@@ -458,23 +463,27 @@
           down = false;
           continue;
         }
+        // A block lies in one segment: its points are read there.
+        var first = k * TRACK_BLOCK, seg = data.segmentOf(first);
+        var base = first - first % TRACK_SEGMENT, X = seg.x, Y = seg.y, L_ = seg.level;
         var end = Math.min((k + 1) * TRACK_BLOCK, n);
-        for (var i = k * TRACK_BLOCK; i < end; ++i) {
-          if (L_[i] > level && i !== n - 1) continue;
+        for (var i = first; i < end; ++i) {
+          var at = i - base;
+          if (L_[at] > level && i !== n - 1) continue;
           if (!down) {
             var j = i - 1;
-            while (j >= 0 && L_[j] > level) --j;
+            while (j >= 0 && data.levelAt(j) > level) --j;
             var from = j >= 0 ? j : i;
-            ctx.moveTo(X[from] * s - o.x, Y[from] * s - o.y);
+            ctx.moveTo(data.xAt(from) * s - o.x, data.yAt(from) * s - o.y);
             down = true;
           }
-          ctx.lineTo(X[i] * s - o.x, Y[i] * s - o.y);
+          ctx.lineTo(X[at] * s - o.x, Y[at] * s - o.y);
           // The canvas strokes a long path in time that grows faster than its length: the line
           // goes out in short pieces.
           if (++count % STROKE_PIECE === 0) {
             renderer._fillStroke(ctx, this);
             ctx.beginPath();
-            ctx.moveTo(X[i] * s - o.x, Y[i] * s - o.y);
+            ctx.moveTo(X[at] * s - o.x, Y[at] * s - o.y);
           }
         }
       }

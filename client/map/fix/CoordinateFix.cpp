@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <future>
+
 #include "client/foundation/InitLanguage.h"
 
 CoordinatePair CCoordinateFix::correct(double latitude, double longitude) {
@@ -27,8 +29,23 @@ void CCoordinateFix::load() {
     }
 }
 
-CoordinatePair Correct(double latitude, double longitude) {
+namespace {
+
+CCoordinateFix& processFix() {
     static CCoordinateFix fix(CInitLanguage::instance()->resourcePath() + "/" +
                               QLatin1String(kCoordinateFixFile));
-    return fix.correct(latitude, longitude);
+    return fix;
+}
+
+}  // namespace
+
+CoordinatePair Correct(double latitude, double longitude) {
+    return processFix().correct(latitude, longitude);
+}
+
+void PreloadCorrection() {
+    CCoordinateFix& fix = processFix();
+    // Made after the grid, so it goes first at the process's end: it waits for the read.
+    static const std::future<void> read =
+        std::async(std::launch::async, [&fix] { fix.correct(0, 0); });
 }

@@ -34,5 +34,9 @@ private:
 
 // The corrected position of a satellite fix (signed degrees), through the process-wide grid of
 // CInitLanguage::resourcePath() + "/CoordinateFixResource.txt", read by the first call; later
-// calls use the tables as read (a replaced file takes effect at the next start). GUI thread only.
+// calls use the tables as read (a replaced file takes effect at the next start). GUI thread only
+// (but for the read PreloadCorrection starts).
 CoordinatePair Correct(double latitude, double longitude);
+// Starts reading that grid on a thread of its own, once, so that the first Correct() on the GUI
+// thread finds it read (or waits only for what is left of the read).
+void PreloadCorrection();

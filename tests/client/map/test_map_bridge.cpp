@@ -370,7 +370,7 @@ TEST_F(MapPageTest, AMillionPointTrackIsKeptWholeAndEachZoomDrawsWhatItCanShow) 
                                   "String(39.9 + 0.05 * Math.sin(i * 1e-4)), "
                                   "String(116.4 + 0.05 * Math.cos(i * 7e-5))); drawNow();"));
     ASSERT_EQ(Evaluate(view, "tracks[0].length").toInt(), 1000000);
-    EXPECT_DOUBLE_EQ(Evaluate(view, "tracks[0].lat[654321]").toDouble(),
+    EXPECT_DOUBLE_EQ(Evaluate(view, "tracks[0].latAt(654321)").toDouble(),
                      39.9 + 0.05 * std::sin(654321 * 1e-4));
     for (int zoom : {11, 12, 14, 16, 18, 13, 10}) {
         Evaluate(view, QStringLiteral("map.setZoom(%1); drawNow();").arg(zoom));

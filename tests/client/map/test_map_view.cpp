@@ -305,6 +305,41 @@ TEST_F(MapViewTest, ANewDocumentWhileTheTrackIsSentGetsTheWholeTrackOnce) {
     EXPECT_EQ(sent.last(), "pushPathPoint(\"0\",\"48.5\",\"116.25\")");
 }
 
+// The track goes to the page in slices of the event loop timed by the view's clock, not in a
+// fixed count: a turn sends chunks until the slice's time has passed, and at least one.
+TEST_F(MapViewTest, TheTrackGoesInSlicesOfTime) {
+    struct Row {
+        int msPerReading;  // how far the clock moves between two readings
+        int pointsPerTurn;
+    };
+    constexpr int kChunk = CMapView::kTrackChunk;
+    static_assert(CMapView::kTrackSliceMs == 5, "the rows read a 5-ms slice");
+    const Row rows[] = {
+        {0, 10 * kChunk},  // a clock that stands still: the whole track in one turn
+        {2, 3 * kChunk},   // 2, 4 and 6 ms after the turn began
+        {5, kChunk},       // the slice is over after the first chunk
+        {50, kChunk},      // a chunk is sent whatever the clock says
+    };
+    auto now = std::chrono::steady_clock::time_point();
+    for (const Row& row : rows) {
+        CMapView* view = makeView(&m_recorder);
+        ASSERT_TRUE(readyAndSettled());
+        view->setTrackClock([&now, row] {
+            const auto reading = now;
+            now += std::chrono::milliseconds(row.msPerReading);
+            return reading;
+        });
+        for (int i = 0; i < 10 * kChunk; ++i) {
+            view->setGpsPath(QString(), 39.5 + i * 1e-4, 116.25);
+        }
+        // One turn of the event loop for the view.
+        QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+        EXPECT_EQ(10 * kChunk - view->trackPointsPending(), row.pointsPerTurn)
+            << row.msPerReading << " ms a reading";
+        ASSERT_TRUE(QtWaitUntil([&] { return view->trackPointsPending() == 0; }));
+    }
+}
+
 // A device whose upload is switched off while the page still loads is not drawn by the replay
 // from its stored position; its next position draws it.
 TEST_F(MapViewTest, DeviceClearedWhileThePageLoadsIsNotReplayed) {
