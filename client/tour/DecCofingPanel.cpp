@@ -385,30 +385,12 @@ void CDecCofingPanel::onScreenLayoutSaved(int result) {
 }
 
 void CDecCofingPanel::reportUnsaved(int code) {
-    CClientDocuments* documents = CClient::instance()->documents();
-    const serverdocument::Save last = documents->lastSave(kScreenLayoutBlock);
-    if (last.outcome == DocumentSave::Unknown || last.outcome == DocumentSave::ReadInPart) {
-        documentnotice::unwritten(nullptr, kScreenLayoutBlock, last.outcome, last.code);
-        return;
-    }
-    if (last.outcome != DocumentSave::ChangedElsewhere) {
+    // Written over another desk's schemes it would drop them: the operator may take those (the
+    // store then tells every page to let go of its pre-programs and to fill again).
+    if (CClient::instance()->documents()->followSave(nullptr, kScreenLayoutBlock) ==
+        CClientDocuments::Followed::NotMine) {
         // A failed upload is always reported: the server still holds the previous schemes.
         reportUploadFailure(code);
-        return;
-    }
-    // Written over another desk's schemes it would drop them: the operator may take those.
-    const QPointer<CDecCofingPanel> self(this);
-    const bool reload =
-        documentnotice::askReloadChanged(nullptr, documentnotice::documentName(kScreenLayoutBlock));
-    if (!self || !reload) {
-        return;
-    }
-    // The server's text as the latest save read it: another save may have answered while the
-    // question was up. The store tells every page to let go of its pre-programs and to fill
-    // again.
-    const serverdocument::Save latest = documents->lastSave(kScreenLayoutBlock);
-    if (latest.outcome == DocumentSave::ChangedElsewhere) {
-        documents->takeServerScreenLayout(latest.server);
     }
 }
 

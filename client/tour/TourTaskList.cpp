@@ -9,7 +9,6 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/documents/ClientDocuments.h"
-#include "client/controller/documents/DocumentNotices.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
@@ -34,23 +33,13 @@ bool showTourSaveOutcome(QWidget* parent, bool saved) {
                       ModalBoxKind::Information);
         return false;
     }
-    const serverdocument::Save last =
-        CClient::instance()->documents()->lastSave(kMonitorSchemeBlock);
-    if (last.outcome == DocumentSave::ChangedElsewhere) {
-        if (!documentnotice::askReloadChanged(parent,
-                                              documentnotice::documentName(kMonitorSchemeBlock))) {
+    switch (CClient::instance()->documents()->followSave(parent, kMonitorSchemeBlock)) {
+        case CClientDocuments::Followed::Reloaded:
+            return true;
+        case CClientDocuments::Followed::Told:
             return false;
-        }
-        // The server's text as the latest save read it: another save may have answered while the
-        // question was up; while a read or save of the scheme runs, its answer brings the rows.
-        CClientDocuments* documents = CClient::instance()->documents();
-        const serverdocument::Save latest = documents->lastSave(kMonitorSchemeBlock);
-        return latest.outcome == DocumentSave::ChangedElsewhere &&
-               documents->takeServerMonitorScheme(latest.server);
-    }
-    if (last.outcome == DocumentSave::Unknown || last.outcome == DocumentSave::ReadInPart) {
-        documentnotice::unwritten(parent, kMonitorSchemeBlock, last.outcome, last.code);
-        return false;
+        case CClientDocuments::Followed::NotMine:
+            break;
     }
     showPromptBox(parent, QStringLiteral("Tip.Upload Failed!"), ModalBoxKind::Critical);
     return false;

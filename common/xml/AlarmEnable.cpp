@@ -87,6 +87,11 @@ AlarmEnableDevice* AlarmEnableDevice::Clone() const {
 
 XMLAlarmEnableParser::XMLAlarmEnableParser() = default;
 
+bool XMLAlarmEnableParser::UnreadableForm(int code) {
+    return code == xmldoc::kBadInput || code == kNoRoot || code == kNoByType ||
+           code == kNoByDevice || code == kNoKind;
+}
+
 xmlmerge::Rules XMLAlarmEnableParser::MergeRules() {
     // A later device record of one id replaces the earlier; so does a later channel of one num.
     static const xmlmerge::Rule kRules[] = {

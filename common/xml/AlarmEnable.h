@@ -84,6 +84,9 @@ public:
     int ToXml(TiXmlNode* document) const;  // 0
     // How its elements are matched when edits are written over the text read.
     static xmlmerge::Rules MergeRules();
+    // Whether Parse's code says the text is in a form this reader cannot read at all (not XML,
+    // another root, a required part missing), rather than read in part up to a record.
+    static bool UnreadableForm(int code);
 
     uint8_t GetTypeEnable(uint8_t kind) const;
     void SetTypeEnable(uint8_t kind, uint8_t enable) { m_kinds[kind] = enable; }

@@ -59,6 +59,10 @@ void AlarmNotice::SetFile(const char* path) {
         xmltext::CopyField(file, path);
 }
 
+bool XMLAlarmGlobalParser::UnreadableForm(int code) {
+    return code == xmldoc::kBadInput || (code <= kNoRoot && code >= kNoStay);
+}
+
 xmlmerge::Rules XMLAlarmGlobalParser::MergeRules() {
     // Every element it reads is the first of its name: matched in order.
     return {nullptr, 0};

@@ -227,6 +227,10 @@ AlarmLinkDevice* AlarmLinkDevice::Clone() const {
 
 XMLAlarmLinkParser::XMLAlarmLinkParser() = default;
 
+bool XMLAlarmLinkParser::UnreadableForm(int code) {
+    return code == xmldoc::kBadInput || code == kNoRoot;
+}
+
 xmlmerge::Rules XMLAlarmLinkParser::MergeRules() {
     // A later device record of one id replaces the earlier; every policy and action is read,
     // also two of one camera. Of two elements of one kind the reader takes the first (the

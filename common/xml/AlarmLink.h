@@ -126,6 +126,9 @@ public:
     int ToXml(TiXmlNode* document) const;
     // How its elements are matched when edits are written over the text read.
     static xmlmerge::Rules MergeRules();
+    // Whether Parse's code says the text is in a form this reader cannot read at all (not XML,
+    // another root, a required part missing), rather than read in part up to a record.
+    static bool UnreadableForm(int code);
 
     bool HasDevice(const char* id) const { return FindDevice(id) != nullptr; }
     AlarmLinkDevice* FindDevice(const char* id) const;

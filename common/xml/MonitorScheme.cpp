@@ -226,6 +226,10 @@ MonitorProject* MonitorProject::Clone() const {
 
 XMLMonitorSchemeParser::XMLMonitorSchemeParser() = default;
 
+bool XMLMonitorSchemeParser::UnreadableForm(int code) {
+    return code == xmldoc::kBadInput || code == monitorscheme::kNoRoot;
+}
+
 xmlmerge::Rules XMLMonitorSchemeParser::MergeRules() {
     // Every task, window, channel, plan and plan entry is read, in order. A task of an id an
     // earlier one holds is given a free id when the controller reads the scheme: it is saved

@@ -24,6 +24,8 @@ namespace xmldoc {
 constexpr int kOk = 0;
 constexpr int kBadInput = -101;
 constexpr int kFileOrPrintFailed = -102;
+// Every document's FromXml answers this when the text's root element is not its own.
+constexpr int kNoRoot = -201;
 
 // What a document class hands the wrappers.
 struct Hooks {

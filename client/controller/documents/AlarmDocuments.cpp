@@ -19,8 +19,6 @@ constexpr int kGlobalBlock = codeOf(AlarmBlock::Global);
 constexpr int kEnableBlock = codeOf(AlarmBlock::Enable);
 constexpr int kLinkBlock = codeOf(AlarmBlock::Link);
 constexpr AlarmBlock kAlarmBlocks[] = {AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link};
-// The server call of the alarm page's Refresh and Apply: one at a time, for the three documents.
-constexpr char kAlarmCall[] = "alarm documents";
 
 }  // namespace
 
@@ -62,7 +60,6 @@ QMap<int, serverdocument::Read> CClientDocuments::readAlarmBlocks(unsigned long 
 QList<AlarmBlock> CClientDocuments::takeAlarmBlocks(const QMap<int, serverdocument::Read>& fetched,
                                                     const QMap<int, unsigned>& editsAtRead) {
     QList<AlarmBlock> read;
-    QList<int> inPart;
     for (AlarmBlock block : kAlarmBlocks) {
         const int type = codeOf(block);
         const serverdocument::Read answer = fetched.value(type, serverdocument::Read{-1, {}});
@@ -76,15 +73,19 @@ QList<AlarmBlock> CClientDocuments::takeAlarmBlocks(const QMap<int, serverdocume
             m_base.insert(type, documentRead(QByteArray(), 0));
             continue;
         }
-        if (takeAlarmText(type, answer.text) != 0) {
-            inPart << type;
-        }
+        takeAlarmText(type, answer.text);
         m_alarmEdited.remove(type);
         read << block;
     }
     emit alarmCfgUpdated();
-    for (int type : inPart) {
-        documentnotice::readInPart(nullptr, type, m_base.value(type).readCode);
+    for (AlarmBlock block : read) {
+        const int type = codeOf(block);
+        const ServerDocumentBase& base = m_base[type];
+        if (serverdocument::unreadable(type, base)) {
+            tellRead(type);
+        } else if (base.readCode != 0) {
+            documentnotice::readInPart(nullptr, type, base.readCode);
+        }
     }
     return read;
 }
@@ -158,6 +159,12 @@ CClientDocuments::AlarmSave CClientDocuments::prepareAlarmSave(int type) {
     // A document read in part lacks what came after the reader stopped: written whole, it
     // would delete that on the server.
     save.base = m_base.value(type);
+    if (serverdocument::unreadable(type, save.base)) {
+        // Only a replace on the operator's word writes over a text this client cannot read.
+        save.upload.outcome = DocumentSave::Unreadable;
+        save.upload.code = save.base.readCode;
+        return save;
+    }
     if (save.base.readCode != 0) {
         save.upload.outcome = DocumentSave::ReadInPart;
         save.upload.code = save.base.readCode;
@@ -183,9 +190,14 @@ void CClientDocuments::finishAlarmSave(AlarmSave* save) {
         documentnotice::critical(uiText("Tip.Alarm scheme is too large to serialize!"));
     }
     if (!save->send) {
+        serverdocument::Save unsent;
+        unsent.outcome = upload.outcome;
+        unsent.code = upload.code;
+        m_lastSave.insert(save->type, unsent);
         return;
     }
     const serverdocument::Save& sent = save->save;
+    m_lastSave.insert(save->type, sent);
     upload.outcome = sent.outcome;
     upload.code = sent.outcome == DocumentSave::ChangedElsewhere ? -1 : sent.code;
     noteSave(save->type, sent, save->printed);
@@ -233,7 +245,10 @@ bool CClientDocuments::startAlarmSave(const QList<AlarmBlock>& blocks) {
                 showSuccess = false;
             }
         }
-        emit alarmSaveFinished(saved);
+        // A replace the operator asked for ends the call (takeReplace).
+        if (!alarmCallRunning()) {
+            emit alarmSaveFinished(saved);
+        }
     };
     return CServerCalls::run(this, kAlarmCall, send, done) == CServerCalls::Start::Started;
 }
@@ -245,26 +260,10 @@ int CClientDocuments::uploadAlarmConfig(int type) {
 }
 
 bool CClientDocuments::reportUnwritten(int type, const BlockUpload& upload) {
-    switch (upload.outcome) {
-        case DocumentSave::Saved:
-        case DocumentSave::Refused:
-            return false;
-        case DocumentSave::ChangedElsewhere:
-            if (documentnotice::askReloadChanged(nullptr, documentnotice::documentName(type))) {
-                // The server's text as read for the check: no second read is needed.
-                if (!upload.server.isEmpty()) {
-                    takeAlarmText(type, upload.server);
-                    m_alarmEdited.remove(type);
-                } else {
-                    m_base.insert(type, documentRead(QByteArray(), 0));
-                }
-                emit alarmCfgUpdated();
-            }
-            return true;
-        default:
-            documentnotice::unwritten(nullptr, type, upload.outcome, upload.code);
-            return true;
+    if (upload.reported) {
+        return false;  // a print that failed, told already
     }
+    return followSave(nullptr, type) != Followed::NotMine;
 }
 
 void CClientDocuments::reportSoundsNotWritten() {

@@ -107,6 +107,7 @@ void CClientDocuments::takeMonitorSchemeRead(const serverdocument::Read& read) {
         m_base.insert(kMonitorSchemeBlock, documentRead(QByteArray(), 0));
     }
     updateMonitorPlanMenu();
+    tellRead(kMonitorSchemeBlock);
 }
 
 int CClientDocuments::loadScreenLayout() {
@@ -117,12 +118,18 @@ int CClientDocuments::loadScreenLayout() {
 void CClientDocuments::takeScreenLayoutRead(const serverdocument::Read& read) {
     if (read.result >= 0 && !read.text.isEmpty()) {
         emit screenLayoutAboutToLoad();
-        m_preProgram.loadFromString(read.text.constData());
-        m_base.insert(kScreenLayoutBlock, documentRead(read.text, m_preProgram.incompleteCode(),
+        const int loaded = m_preProgram.loadFromString(read.text.constData());
+        m_base.insert(kScreenLayoutBlock, documentRead(read.text, screenLayoutCode(loaded),
                                                        printedNow(kScreenLayoutBlock)));
+        tellRead(kScreenLayoutBlock);
     } else if (read.result >= 0) {
         m_base.insert(kScreenLayoutBlock, documentRead(QByteArray(), 0));
     }
+}
+
+int CClientDocuments::screenLayoutCode(int loaded) const {
+    return CXmlDecoderPreProgramManager::unreadableForm(loaded) ? loaded
+                                                                : m_preProgram.incompleteCode();
 }
 
 bool CClientDocuments::takeServerScreenLayout(const QByteArray& text) {
@@ -131,12 +138,9 @@ bool CClientDocuments::takeServerScreenLayout(const QByteArray& text) {
     }
     emit screenLayoutAboutToLoad();
     m_preProgram.clear();
-    if (!text.isEmpty()) {
-        m_preProgram.loadFromString(text.constData());
-    }
+    const int loaded = text.isEmpty() ? 0 : m_preProgram.loadFromString(text.constData());
     m_base.insert(kScreenLayoutBlock,
-                  documentRead(text, text.isEmpty() ? 0 : m_preProgram.incompleteCode(),
-                               printedNow(kScreenLayoutBlock)));
+                  documentRead(text, screenLayoutCode(loaded), printedNow(kScreenLayoutBlock)));
     // Every page showing the store fills again, as after a read.
     emit screenLayoutWorking(false);
     return true;
@@ -158,6 +162,9 @@ bool CClientDocuments::takeServerMonitorScheme(const QByteArray& text) {
 // ---- writing ----------------------------------------------------------------------------------
 
 int CClientDocuments::printMonitorScheme(QByteArray* printed) {
+    if (serverdocument::unreadable(kMonitorSchemeBlock, m_base.value(kMonitorSchemeBlock))) {
+        return noteUnsent(kMonitorSchemeBlock, DocumentSave::Unreadable, m_monitorSchemeReadCode);
+    }
     if (m_monitorSchemeReadCode != 0) {
         return noteUnsent(kMonitorSchemeBlock, DocumentSave::ReadInPart, m_monitorSchemeReadCode);
     }
@@ -236,6 +243,10 @@ int CClientDocuments::printScreenLayout(int mode, QByteArray* printed) {
     if (mode == 1) {
         // A store whose read stopped early lacks the server's later pre-programs: its print
         // would delete them there. Nothing is sent; the page names the document and the code.
+        const ServerDocumentBase& base = m_base[kScreenLayoutBlock];
+        if (serverdocument::unreadable(kScreenLayoutBlock, base)) {
+            return noteUnsent(kScreenLayoutBlock, DocumentSave::Unreadable, base.readCode);
+        }
         if (const int stopped = m_preProgram.incompleteCode()) {
             return noteUnsent(kScreenLayoutBlock, DocumentSave::ReadInPart, stopped);
         }

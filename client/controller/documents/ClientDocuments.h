@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/controller/ClientCodes.h"
+#include "client/controller/documents/DocumentTalk.h"
 #include "client/controller/documents/ServerDocument.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/services/tour/CameraLayoutManager.h"
@@ -27,6 +28,7 @@
 class QAction;
 class QActionGroup;
 class QSignalMapper;
+class QWidget;
 
 // The server-held monitor scheme and alarm documents, the alarm scheme document and the
 // decoder stores: the user's data blocks read into them and printed back with the operator's
@@ -160,6 +162,20 @@ public:
     // takes nothing, false, while a call of its block runs: that call's answer replaces it.
     bool takeServerMonitorScheme(const QByteArray& text);
     bool takeServerScreenLayout(const QByteArray& text);
+    // The one conversation after a save of block 1, 3, 4, 5 or 6 that was not stored
+    // (lastSave(type)), through DocumentTalk and its boxes (modal to `parent`, null: none; the
+    // parent is not used after a box it may not outlive): read in part, not read again, outcome
+    // unknown and a replace not made are told; changed elsewhere asks whether to take the
+    // server's text (as the latest save read it) and takes it; a document this client cannot
+    // read asks once for its server text whether to replace it, and replaces it off the GUI
+    // thread (its server text kept first in a file of the per-user folder, named in the box that
+    // tells the outcome; the block's working signal and, for the alarm documents,
+    // alarmSaveFinished end it). NotMine for a save stored or refused, which the caller tells in
+    // its own words; Reloaded when the server's text was taken.
+    enum class Followed { NotMine, Told, Reloaded };
+    Followed followSave(QWidget* parent, int type);
+    // Whether a replace of the block waits or runs.
+    bool replacePending(int type) const { return m_replacesAsked.contains(type); }
     // Makes the plan actions match the scheme's plans (tasks), one checkable action each, in
     // the scheme's order, each starting the plan of its task id. Called whenever the scheme's
     // task list changed (a read, an upload, a task deleted in the editor).
@@ -273,6 +289,28 @@ private:
     // What loadScreenLayout makes of the server's answer (screenLayoutAboutToLoad before a text
     // is taken).
     void takeScreenLayoutRead(const serverdocument::Read& read);
+    // The reader's code for the pre-program store's text: its own when the text's form cannot
+    // be read, else the store's incompleteCode().
+    int screenLayoutCode(int loaded) const;
+    // After a read the page asked for: tells once that the document's text cannot be read here.
+    void tellRead(int type);
+    // The server's text taken as the document of block 1, 3, 4, 5 or 6 (as a changed-elsewhere
+    // save read it); false when a call of the block runs (its answer replaces it).
+    bool takeServerText(int type, const QByteArray& text);
+    // Replaces on the operator's word: the blocks asked for with the text they were asked about
+    // start one at a time, each when no call of its kind runs (a base read since from another
+    // text drops its replace).
+    void startAskedReplaces();
+    void startReplace(int type, const QByteArray& asked);
+    void takeReplace(int type, const serverdocument::Save& save, const QByteArray& printed,
+                     unsigned edits);
+    // The server call kinds (CServerCalls) of the blocks' reads, saves and replaces: one call
+    // of a kind at a time (the alarm page's Refresh and Apply, for the three documents; block 1;
+    // block 6), and the kind of a block's.
+    static constexpr char kAlarmCall[] = "alarm documents";
+    static constexpr char kMonitorSchemeCall[] = "monitor scheme";
+    static constexpr char kScreenLayoutCall[] = "screen layout";
+    static const char* callKindOf(int type);
     // The store printed for a save of block 6 in `mode` into `printed` (with the local copy):
     // 0, else the code of a save that sent nothing (after its box when the print failed).
     int printScreenLayout(int mode, QByteArray* printed);
@@ -312,6 +350,11 @@ private:
     // By block type: what each server document was built from.
     QMap<int, ServerDocumentBase> m_base;
     QMap<int, serverdocument::Save> m_lastSave;
+    // By block type: what the operator was told and asked of it (DocumentTalk).
+    QMap<int, DocumentTalkMemory> m_talk;
+    // By block type: replaces the operator asked for, with the server text they were asked
+    // about, not started yet or running.
+    QMap<int, QByteArray> m_replacesAsked;
     // The buffer every upload prints its document into (1 MiB; tests make it smaller).
     int m_printBufferBytes = 1 << 20;
     unsigned long m_serverWaitMs = kServerDocumentWaitMs;

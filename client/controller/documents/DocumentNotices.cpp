@@ -4,6 +4,7 @@
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
+#include "common/xml/XmlDocument.h"
 
 namespace documentnotice {
 
@@ -59,6 +60,42 @@ void unwritten(QWidget* parent, int type, DocumentSave outcome, int code) {
 
 void critical(const QString& text) {
     box(nullptr, ModalBoxKind::Critical, text);
+}
+
+void unreadable(QWidget* parent, int type, int code) {
+    // Not XML at all, another root, or a part its reader requires missing.
+    QString what;
+    if (code == xmldoc::kBadInput || code == xmldoc::kFileOrPrintFailed) {
+        what = uiText("Tip.Document form not XML");
+    } else if (code == xmldoc::kNoRoot) {
+        what = uiText("Tip.Document form root");
+    } else {
+        what = uiText("Tip.Document form part").arg(code);
+    }
+    box(parent, ModalBoxKind::Warning,
+        uiText("Tip.Document unreadable").arg(documentName(type), what));
+}
+
+bool askReplace(QWidget* parent, int type, const QString& folder) {
+    ModalBoxRequest request;
+    request.kind = ModalBoxKind::Question;
+    request.title = uiText("System.Prompt");
+    request.text = uiText("Tip.Document replace").arg(documentName(type), folder);
+    request.buttons = ModalBoxButton::Yes | ModalBoxButton::No;
+    request.yesText = uiText("Tip.Replace");
+    request.defaultButton = ModalBoxButton::No;
+    request.parent = parent;
+    return askModalBox(request) == ModalBoxButton::Yes;
+}
+
+void replaced(QWidget* parent, int type, const QString& keptIn) {
+    box(parent, ModalBoxKind::Information,
+        uiText("Tip.Document replaced").arg(documentName(type), keptIn));
+}
+
+void notKept(QWidget* parent, int type, const QString& keptIn, const QString& error) {
+    box(parent, ModalBoxKind::Critical,
+        uiText("Tip.Document not kept").arg(documentName(type), keptIn, error));
 }
 
 }  // namespace documentnotice

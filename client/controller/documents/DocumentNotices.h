@@ -1,6 +1,7 @@
 #pragma once
-// What the operator is told about a server document that was not written for what it was read
-// from, or that was read only in part, named as the server names it.
+// The boxes of the one conversation about a server document (DocumentTalk decides what is said):
+// read in part, changed elsewhere, cannot be read, replaced, not stored, named as the server
+// names the document.
 
 #include <QString>
 
@@ -25,5 +26,16 @@ bool askReloadChanged(QWidget* parent, const QString& name);
 void unwritten(QWidget* parent, int type, DocumentSave outcome, int code);
 // A critical box with the given text, modal to the application.
 void critical(const QString& text);
+// A read took a text of the document that this client cannot read (the reader's `code`): says
+// what cannot be read, and that changes made on the page act for this session only and are not
+// stored. A warning box modal to `parent` (null: none).
+void unreadable(QWidget* parent, int type, int code);
+// Asks whether to replace the server's document, which this client cannot read, with what the
+// page shows, its present text kept first in a file of `folder`. True for "Replace".
+bool askReplace(QWidget* parent, int type, const QString& folder);
+// The server's document was replaced; its former text is in the file.
+void replaced(QWidget* parent, int type, const QString& keptIn);
+// A replace sent nothing: the server's text could not be kept in the file (`error`).
+void notKept(QWidget* parent, int type, const QString& keptIn, const QString& error);
 
 }  // namespace documentnotice

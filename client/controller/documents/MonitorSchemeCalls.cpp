@@ -4,13 +4,6 @@
 #include "client/controller/calls/ServerCalls.h"
 #include "client/controller/documents/ClientDocuments.h"
 
-namespace {
-
-// The server call of block 1: one read or save at a time.
-constexpr char kMonitorSchemeCall[] = "monitor scheme";
-
-}  // namespace
-
 bool CClientDocuments::monitorSchemeCallRunning() const {
     return CServerCalls::isRunning(this, kMonitorSchemeCall);
 }

@@ -3,13 +3,6 @@
 #include "client/controller/calls/ServerCalls.h"
 #include "client/controller/documents/ClientDocuments.h"
 
-namespace {
-
-// The server call of block 6: one read or save at a time.
-constexpr char kScreenLayoutCall[] = "screen layout";
-
-}  // namespace
-
 bool CClientDocuments::screenLayoutCallRunning() const {
     return CServerCalls::isRunning(this, kScreenLayoutCall);
 }

@@ -2,10 +2,15 @@
 
 #include "client/controller/documents/ServerDocument.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
 #include <climits>
 #include <vector>
 
 #include "client/controller/ClientCodes.h"
+#include "client/foundation/FileWrite.h"
 #include "client/services/tour/DecoderPreProgram.h"
 #include "common/xml/AlarmEnable.h"
 #include "common/xml/AlarmGlobal.h"
@@ -47,7 +52,50 @@ bool writtenOver(int type, const QByteArray& read, const QByteArray& understood,
     return true;
 }
 
+// Sends `save->sent` as the block's text and notes the outcome in `save`: Saved, Refused, or
+// Unknown when no answer came in time (a failure is followed by one more read, which puts the
+// server's text back as the SDK's copy and tells whether an unanswered save was stored).
+void sendText(int type, unsigned long waitMs, Save* save) {
+    const QByteArray& sent = save->sent;
+    const int length = sent.size() > INT_MAX ? INT_MAX : static_cast<int>(sent.size());
+    save->code = P_Client_SaveDataInfo(type, sent.constData(), length);
+    if (save->code >= 0) {
+        save->outcome = DocumentSave::Saved;
+        return;
+    }
+    // The SDK took the text as its copy of the block before sending it: the read after the
+    // failure puts the server's text back there (and tells whether an unanswered save was
+    // stored after all).
+    const Read after = readServer(type, waitMs);
+    if (save->code != P_CLIENT_ERR_SAVE_TIMEOUT) {
+        save->outcome = DocumentSave::Refused;
+    } else if (after.result >= 0 && sameDocument(after.text, sent)) {
+        save->outcome = DocumentSave::Saved;
+        save->code = 1;
+    } else {
+        save->outcome = DocumentSave::Unknown;
+    }
+    save->server = after.result >= 0 ? after.text : QByteArray();
+}
+
 }  // namespace
+
+bool unreadableForm(int type, int code) {
+    switch (type) {
+        case kMonitorSchemeBlock:
+            return XMLMonitorSchemeParser::UnreadableForm(code);
+        case codeOf(AlarmBlock::Global):
+            return XMLAlarmGlobalParser::UnreadableForm(code);
+        case codeOf(AlarmBlock::Enable):
+            return XMLAlarmEnableParser::UnreadableForm(code);
+        case codeOf(AlarmBlock::Link):
+            return XMLAlarmLinkParser::UnreadableForm(code);
+        case kScreenLayoutBlock:
+            return CXmlDecoderPreProgramManager::unreadableForm(code);
+        default:
+            return false;
+    }
+}
 
 bool sameDocument(const QByteArray& a, const QByteArray& b) {
     return a.trimmed() == b.trimmed();
@@ -101,26 +149,46 @@ Save saveOver(int type, const ServerDocumentBase& base, const QByteArray& printe
         save.code = xmlmerge::kNotMerged;
         return save;
     }
-    const QByteArray& sent = save.sent;
-    const int length = sent.size() > INT_MAX ? INT_MAX : static_cast<int>(sent.size());
-    save.code = P_Client_SaveDataInfo(type, sent.constData(), length);
-    if (save.code >= 0) {
-        save.outcome = DocumentSave::Saved;
+    sendText(type, waitMs, &save);
+    return save;
+}
+
+QString keptFileName(const QString& folder, const QString& name, const QString& stamp) {
+    const QString stem = QDir(folder).filePath(name + QLatin1Char('.') + stamp);
+    const QString end = QStringLiteral(".replaced");
+    QString path = stem + end;
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n) {
+        path = stem + QLatin1Char('-') + QString::number(n) + end;
+    }
+    return path;
+}
+
+Save replaceServer(int type, const ServerDocumentBase& base, const QByteArray& printed,
+                   const QString& folder, const QString& name, unsigned long waitMs) {
+    Save save;
+    const Read before = readServer(type, waitMs);
+    if (before.result < 0) {
+        save.code = before.result;
         return save;
     }
-    // The SDK took the text as its copy of the block before sending it: the read after the
-    // failure puts the server's text back there (and tells whether an unanswered save was
-    // stored after all).
-    const Read after = readServer(type, waitMs);
-    if (save.code != P_CLIENT_ERR_SAVE_TIMEOUT) {
-        save.outcome = DocumentSave::Refused;
-    } else if (after.result >= 0 && sameDocument(after.text, sent)) {
-        save.outcome = DocumentSave::Saved;
-        save.code = 1;
-    } else {
-        save.outcome = DocumentSave::Unknown;
+    if (!sameDocument(before.text, base.text)) {
+        // Not the text the operator was asked about: nothing is replaced.
+        save.outcome = DocumentSave::ChangedElsewhere;
+        save.server = before.text;
+        return save;
     }
-    save.server = after.result >= 0 ? after.text : QByteArray();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString kept = keptFileName(folder, name, stamp);
+    if (!filewrite::replace(kept, before.text, &save.keptError,
+                            filewrite::NewFileMode::OwnerOnly)) {
+        save.outcome = DocumentSave::NotKept;
+        save.code = -1;
+        save.keptIn = kept;
+        return save;
+    }
+    save.keptIn = kept;
+    save.sent = printed;
+    sendText(type, waitMs, &save);
     return save;
 }
 

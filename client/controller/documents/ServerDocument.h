@@ -3,6 +3,7 @@
 // from, a fresh read of the server's text, and a write made only over the text it was built from.
 
 #include <QByteArray>
+#include <QString>
 
 #include "client/controller/calls/ServerWaits.h"
 
@@ -64,10 +65,24 @@ enum class DocumentSave {
     ChangedElsewhere,  // the server's text is no longer the one it was built from: nothing sent
     NotRead,           // the server's text could not be read again: nothing was sent
     Refused,           // sent, and the server refused it (or the SDK refused to send it)
-    Unknown            // sent, and no answer came in time: it may have been stored
+    Unknown,           // sent, and no answer came in time: it may have been stored
+    // The server's text is in a form this client cannot read at all: nothing was sent (only a
+    // replace on the operator's word writes over it).
+    Unreadable,
+    // A replace whose copy of the server's text could not be kept in a file: nothing was sent.
+    NotKept
 };
 
 namespace serverdocument {
+
+// Whether the reader's `code` for the block's text says that the text is in a form this client
+// cannot read at all (not XML, another root, a required part missing), rather than read in part.
+bool unreadableForm(int type, int code);
+// Whether the document was built from such a text (an empty text is a new document).
+inline bool unreadable(int type, const ServerDocumentBase& base) {
+    return base.known && !base.text.isEmpty() && base.readCode != 0 &&
+           unreadableForm(type, base.readCode);
+}
 
 // Whether two texts are one document: equal but for the white space around them, which a
 // server's answer does not keep.
@@ -94,6 +109,10 @@ struct Save {
     int code = 0;
     QByteArray server;
     QByteArray sent;  // the text sent: `printed` written over the text the document was read from
+    // replaceServer: the file the server's text was kept in (empty when none was written), and
+    // the reason when it could not be (NotKept).
+    QString keptIn;
+    QString keptError;
 };
 // Reads the server's text again; when it is neither `base.text` nor `base.unanswered`
 // (sameDocument), writes nothing. Otherwise sends `printed` written over that text
@@ -105,5 +124,18 @@ struct Save {
 // call it.
 Save saveOver(int type, const ServerDocumentBase& base, const QByteArray& printed,
               unsigned long waitMs = kServerDocumentWaitMs);
+
+// The file in `folder` that keeps a server text of the document `name` replaced at `stamp`
+// ("<name>.<yyyyMMdd-hhmmss>.replaced", with "-2", "-3", ... before the end when taken).
+QString keptFileName(const QString& folder, const QString& name, const QString& stamp);
+// Replaces a document the client cannot read (unreadable(type, base)) with `printed`, whole, on
+// the operator's word: reads the server's text again (ChangedElsewhere when it is no longer
+// `base.text`: nothing sent), keeps it in a new file of `folder` (filewrite; NotKept when that
+// fails: nothing sent) named after the document's `name` and the time, then sends `printed`; the
+// outcome then as saveOver's. Blocks for the reads, the file and the save; SDK calls and the file
+// writer only, so any thread may call it.
+Save replaceServer(int type, const ServerDocumentBase& base, const QByteArray& printed,
+                   const QString& folder, const QString& name,
+                   unsigned long waitMs = kServerDocumentWaitMs);
 
 }  // namespace serverdocument

@@ -51,6 +51,9 @@ ModalBoxButton showMessageBox(const ModalBoxRequest& request) {
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.setText(request.text);
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes); yes && !request.yesText.isEmpty()) {
+        yes->setText(request.yesText);
+    }
     if (request.defaultButton != ModalBoxButton::NoButton) {
         box.setDefaultButton(toBox(request.defaultButton));
     }

@@ -99,6 +99,10 @@ int CXmlDecoderPreProgramManager::saveToString(char* buffer, int size, int* leng
     return 0;
 }
 
+bool CXmlDecoderPreProgramManager::unreadableForm(int code) {
+    return code == xmldoc::kBadInput || code == xmldoc::kFileOrPrintFailed || code == kNoRoot;
+}
+
 xmlmerge::Rules CXmlDecoderPreProgramManager::mergeRules() {
     // A later pre-program of one id replaces the earlier; every window is read, in order.
     static const xmlmerge::Rule kRules[] = {

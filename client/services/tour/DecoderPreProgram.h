@@ -64,6 +64,9 @@ public:
     int toXml(TiXmlNode* document) const;
     // How its elements are matched when edits are written over the text read.
     static xmlmerge::Rules mergeRules();
+    // Whether loadFromString's code says the text is in a form this store cannot read at all
+    // (not XML, no PPRPROGRAM root), rather than read in part up to a pre-program.
+    static bool unreadableForm(int code);
     // The whole document printed, without a size limit: 0, else -102.
     int printWhole(std::string* text) const;
 

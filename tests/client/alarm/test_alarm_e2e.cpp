@@ -1,17 +1,22 @@
 // The road of a pushed alarm end to end: the simulated DMS pushes it, the real SDK hands it to the
 // controller, the alarm manager logs, sounds and maps it, and the pop-up opens the linked camera
 // at its preset; a second alarm waits for the first one's stay.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimeEdit>
 
 #include "client/alarm/config/AlarmConfigPanel.h"
 #include "client/alarm/config/AlarmDefinedPanel.h"
 #include "client/alarm/config/AlarmDefinedUnits.h"
 #include "client/alarm/config/AlarmLinkPanel.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/widgets/DeviceTreeView.h"
+#include "common/xml/AlarmGlobal.h"
 #include "tests/client/alarm/AlarmConfigTestSupport.h"
 
 #include "tests/client/alarm/AlarmVideoFixture.h"
@@ -170,6 +175,124 @@ TEST_F(AlarmVideoTest, TheSettingsAppliedOnThePageDriveTheNextSessionsAlarms) {
     ASSERT_TRUE(QtWaitUntil([&] { return !presetsSent().isEmpty(); }));
     EXPECT_EQ(presetsSent(), QStringList{"7/1"});
     EXPECT_TRUE(m_dlg->isVisible());
+}
+
+// A platform whose global settings this client cannot read (no Notice part): the page's first
+// show says once that its settings will not be stored, and a Refresh says nothing more; the
+// first Apply asks whether to replace the server's document and, answered "Replace", keeps the
+// server's text in a file that the box names and stores the page's settings; after a restart
+// they are read back and drive the alarms: a motion on car-1-1 is logged.
+class AlarmUnreadableTest : public AlarmVideoTest {
+protected:
+    static constexpr char kUnreadableGlobal[] = "<AlarmGlobal sound=\"1\"/>";
+    void configureCms(SimCmsConfig& config) override {
+        AlarmVideoTest::configureCms(config);
+        config.dataBlocks["1-global.xml"] = kUnreadableGlobal;
+    }
+    QString ui(const char* key) const {
+        return CInitLanguage::instance()->getString(QLatin1String(key));
+    }
+    // The page shown, the first show's read answered; the boxes it showed.
+    QStringList openPage() {
+        m_boxes.clear();
+        m_page = std::make_unique<CAlarmConfigPanel>(nullptr);
+        m_page->resize(1000, 700);
+        m_page->show();
+        EXPECT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        waitIdle();
+        return boxTexts();
+    }
+    void waitIdle() {
+        EXPECT_TRUE(QtWaitUntil([&] { return !m_page->working(); }));
+    }
+    QStringList boxTexts() {
+        QStringList texts;
+        for (const ModalBoxRequest& box : m_boxes) {
+            texts << box.text;
+        }
+        m_boxes.clear();
+        return texts;
+    }
+    // Motion shown, by day from 08:00 to 18:00, as the operator sets it on the page.
+    void armMotionByDay() {
+        QComboBox* kinds = m_page->alarmTypeBox();
+        kinds->setCurrentIndex(kinds->findData(P_CLIENT_ALARM_MOTION));
+        if (!m_page->enableBox()->isChecked()) {
+            QTest::mouseClick(m_page->enableBox(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(8, m_page->enableBox()->height() / 2));
+        }
+        m_page->dayStartEdit()->setTime(QTime(8, 0));
+        m_page->dayEndEdit()->setTime(QTime(18, 0));
+    }
+    QString unreadableText() const {
+        return ui("Tip.Document unreadable")
+            .arg(QStringLiteral("global.xml"), ui("Tip.Document form part").arg(-202));
+    }
+    QString replaceQuestion() const {
+        return ui("Tip.Document replace").arg(QStringLiteral("global.xml"), m_appDir);
+    }
+    QStringList keptFiles() const {
+        return QDir(m_appDir).entryList({QStringLiteral("global.xml.*.replaced")}, QDir::Files);
+    }
+    std::unique_ptr<CAlarmConfigPanel> m_page;
+};
+
+TEST_F(AlarmUnreadableTest, ReplacedOnTheOperatorsWordTheArmingDrivesTheNextSessionsAlarms) {
+    openPopup();
+    EXPECT_EQ(openPage(), QStringList{unreadableText()});
+    QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+    waitIdle();
+    EXPECT_TRUE(boxTexts().isEmpty()) << "told once";
+
+    armMotionByDay();
+    m_answer = ModalBoxButton::Yes;
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    waitIdle();
+    ASSERT_EQ(keptFiles().size(), 1);
+    const QString kept = QDir(m_appDir).filePath(keptFiles().first());
+    EXPECT_EQ(boxTexts(),
+              (QStringList{replaceQuestion(),
+                           ui("Tip.Document replaced").arg(QStringLiteral("global.xml"), kept)}));
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), QByteArray(kUnreadableGlobal));
+    XMLAlarmGlobalParser stored;
+    ASSERT_EQ(stored.Parse(m_platform->Cms().DataBlock("1-global.xml").c_str()), 0);
+    EXPECT_EQ(stored.FindNotice(P_CLIENT_ALARM_MOTION)->view, 1);
+
+    // A fresh session: the settings come from the server and an armed motion is logged.
+    m_page.reset();
+    m_dlg.reset();
+    CClient::release();
+    openPopup();
+    const AlarmPeriod* day = m_client->documents()->alarmGlobal()->GetPeriod(0);
+    EXPECT_EQ(std::make_pair(day->beginHour, day->endHour), std::make_pair(8, 18));
+    QSignalSpy logs(m_manager, &CAlarmManager::alarmLog);
+    ASSERT_EQ(m_platform->Dms().PushAlarm("car-1", 0, P_CLIENT_ALARM_MOTION, 1), 1);
+    EXPECT_TRUE(QtWaitUntil([&] { return logs.count() == 1; }));
+    EXPECT_TRUE(openPage().isEmpty()) << "the document reads now";
+}
+
+// Answered no, the question does not come back at the next Apply, and the server's document
+// stays as it was; the settings act in this session.
+TEST_F(AlarmUnreadableTest, DeclinedTheDocumentStaysAndNoBoxComesBack) {
+    openPopup();
+    EXPECT_EQ(openPage(), QStringList{unreadableText()});
+    armMotionByDay();
+    m_answer = ModalBoxButton::No;
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    waitIdle();
+    EXPECT_EQ(boxTexts(), QStringList{replaceQuestion()});
+    m_page->dayEndEdit()->setTime(QTime(17, 0));
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    waitIdle();
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-global.xml"), kUnreadableGlobal);
+    EXPECT_TRUE(keptFiles().isEmpty());
+
+    QSignalSpy logs(m_manager, &CAlarmManager::alarmLog);
+    ASSERT_EQ(m_platform->Dms().PushAlarm("car-1", 0, P_CLIENT_ALARM_MOTION, 1), 1);
+    EXPECT_TRUE(QtWaitUntil([&] { return logs.count() == 1; })) << "armed for this session";
 }
 
 }  // namespace
