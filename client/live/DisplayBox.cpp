@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 #include "client/alarm/LogInfoDlg.h"
 #include "client/alarm/NoticeBar.h"
 #include "client/controller/Client.h"
@@ -312,6 +314,10 @@ void CDisplayBox::onPlayDepart(const QString& departmentId) {
 }
 
 void CDisplayBox::onCloseDevice(const QString& deviceId) {
+    closeEmptyingPages([&] { closeDeviceChannels(deviceId); });
+}
+
+void CDisplayBox::closeDeviceChannels(const QString& deviceId) {
     CDevice* device = findDevice(deviceId);
     if (!device) {
         return;
@@ -324,6 +330,10 @@ void CDisplayBox::onCloseDevice(const QString& deviceId) {
 }
 
 void CDisplayBox::onCloseDepart(const QString& departmentId) {
+    closeEmptyingPages([&] { closeDepartment(departmentId); });
+}
+
+void CDisplayBox::closeDepartment(const QString& departmentId) {
     bool ok = false;
     const uint id = departmentId.toUInt(&ok);
     CDepartment* department = ok && id != 0 ? findDepartment(int(id)) : nullptr;
@@ -331,25 +341,58 @@ void CDisplayBox::onCloseDepart(const QString& departmentId) {
         return;
     }
     for (CDepartment* sub : department->subDepartments) {
-        onCloseDepart(QString::number(sub->departmentId));
+        closeDepartment(QString::number(sub->departmentId));
     }
     for (CNode* child : department->children) {
         if (CDevice* device = child->toDevice()) {
-            onCloseDevice(device->id);
+            closeDeviceChannels(device->id);
         }
     }
 }
 
 void CDisplayBox::onCloseVideo(const QModelIndex& index) {
-    client()->onCloseVideo(index);
+    closeEmptyingPages([&] { client()->onCloseVideo(index); });
 }
 
 void CDisplayBox::onCloseVideo(HWND window) {
-    client()->onCloseVideo(window);
+    closeEmptyingPages([&] { client()->onCloseVideo(window); });
 }
 
 void CDisplayBox::onCloseAll() {
-    client()->onCloseVideoAll();
+    closeEmptyingPages([] { client()->onCloseVideoAll(); });
+}
+
+bool CDisplayBox::pageHoldsVideo(const CVideoWindow* page) const {
+    for (const CVideoWidget* w : page->windows()) {
+        const CPlayWndInfo* record = registry()->liveWindows().value(HWND(w->getHWND()));
+        if (record && (!record->channelId.isEmpty() || record->state != CPlayWndInfo::Idle)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CDisplayBox::closeEmptyingPages(const std::function<void()>& close) {
+    QList<QPointer<CVideoWindow>> held;
+    for (int page = 1; page < m_wall->GetPageCount(); ++page) {
+        if (pageHoldsVideo(m_wall->GetPage(page))) {
+            held << m_wall->GetPage(page);
+        }
+    }
+    const QPointer<CDisplayBox> self = this;
+    close();
+    // A receiver of the closes may have ended the box.
+    if (!self) {
+        return;
+    }
+    for (const QPointer<CVideoWindow>& page : held) {
+        for (int at = 1; page && at < m_wall->GetPageCount(); ++at) {
+            if (m_wall->GetPage(at) == page && !pageHoldsVideo(page)) {
+                m_wall->RemovePage(at);
+                break;
+            }
+        }
+    }
 }
 
 void CDisplayBox::onWndClosed(void* window) {

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "client/controller/SdkMetaTypes.h"
@@ -25,6 +26,7 @@ class CMonitorToolBar;
 class CNoticeBar;
 class CPTZExtendPanel;
 class CPlayWndInfo;
+class CVideoWindow;
 class CVideoWnd;
 class QActionGroup;
 class QAction;
@@ -122,6 +124,13 @@ private:
     bool openDeviceChannels(const QString& deviceId, int* next);
     void openDepartment(int departmentId, int* next);
     HWND activeWindow() const;
+    // Runs one of the operator's closes: an extra page that held a video before it and holds
+    // none after it goes, tab and all, as its tab's close button removes it. A page holds a
+    // video while a window of it plays, opens, counts down to reopen or waits for its device.
+    void closeEmptyingPages(const std::function<void()>& close);
+    bool pageHoldsVideo(const CVideoWindow* page) const;
+    void closeDeviceChannels(const QString& deviceId);
+    void closeDepartment(const QString& departmentId);
     void applySliders(const CPlayWndInfo* record);
     void attachSidePanels();
     void buildWall();

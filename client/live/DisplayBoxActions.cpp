@@ -103,7 +103,7 @@ void CDisplayBox::onMenuTriggered(QAction* action) {
     HWND active = activeWindow();
     switch (entry) {
         case CloseWindow:
-            client()->onCloseVideo(active);
+            onCloseVideo(active);
             break;
         case CloseAllWindows:
             onCloseAll();

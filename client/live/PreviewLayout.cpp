@@ -79,13 +79,11 @@ bool CPreviewLayout::collect(PreviewLayout* layout) const {
     CVideoWnd* map = m_walls.map;
     CPlayWndManager* registry = CPlayWndManager::instance();
     PreviewLayout out;
-    for (int page = 0; page < live->GetPageCount(); ++page) {
-        out.pageWindows << live->GetPageWndNum(page);
-    }
     out.plan = registry->runningPlanState == 1 && !registry->runningPlanName.isEmpty();
     out.planName = out.plan ? registry->runningPlanName : QString();
     const int defaultFluency = CClient::instance()->localSettings()->defaultFluency;
     const QMap<HWND, CPlayWndInfo*>& windows = registry->liveWindows();
+    int lastKeptPage = 0;
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
         const CPlayWndInfo* record = it.value();
         KeptLiveChannel kept;
@@ -98,6 +96,17 @@ bool CPreviewLayout::collect(PreviewLayout* layout) const {
             continue;
         }
         out.windows << windowOf(*record, index, map, defaultFluency);
+        if (index != -1) {
+            int page = 0;
+            int position = 0;
+            live->GetWndPosition(it.key(), &page, &position);
+            lastKeptPage = qMax(lastKeptPage, page);
+        }
+    }
+    // Extra pages after the last one that keeps a window are empty: they are not kept, so that
+    // a start does not bring back tabs of nothing.
+    for (int page = 0; page <= lastKeptPage && page < live->GetPageCount(); ++page) {
+        out.pageWindows << live->GetPageWndNum(page);
     }
     *layout = out;
     return true;

@@ -445,12 +445,17 @@ void CVideoWnd::slot_SliderMoved(int value) {
 void CVideoWnd::onRClickedTab(int) {}
 
 void CVideoWnd::onCloseTab() {
-    if (d->currentPage <= 0 || d->currentPage >= d->pagesShown) {
+    RemovePage(d->currentPage);
+}
+
+void CVideoWnd::RemovePage(int page) {
+    if (page <= 0 || page >= d->pagesShown) {
         return;
     }
-    d->removePage(d->currentPage);
-    if (d->currentPage > d->pagesShown - 1) {
-        d->currentPage = qMax(0, d->pagesShown - 1);
+    d->removePage(page);
+    // The page shown stays shown; in place of the one removed, the page that took its place.
+    if (d->currentPage > page || d->currentPage > d->pagesShown - 1) {
+        --d->currentPage;
     }
     d->tabBar->setCurrentIndex(d->currentPage);
     CVideoWindow* shown = d->pages.at(d->currentPage);

@@ -89,6 +89,9 @@ public slots:
     // False when the split is refused (a count out of range, or windows that do not fit).
     bool SetShowWndNum(int count, int page = -1, bool force = false);
     void SetCurrentPage(int page);
+    // Removes an extra page (never the first), its windows back in the pool, as its tab's close
+    // button does.
+    void RemovePage(int page);
     void SetActiveWnd(void* hwnd, bool notify = false);
     void ActiveNext(bool showPage = true);
     void SetActiveWnd(int index, bool notify = false);

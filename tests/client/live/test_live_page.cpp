@@ -25,6 +25,7 @@
 #include "client/map/MapView.h"
 #include "client/map/bridge/GoogleMapView.h"
 #include "client/wall/PTZExtendPanel.h"
+#include "client/wall/ParalleTabBar.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/SideBar.h"
 #include "client/wall/WallSideBar.h"
@@ -253,6 +254,38 @@ TEST_F(LivePageTest, OpenAndCloseDeviceAndDepartment) {
     EXPECT_TRUE(waitPlaying({"", "", "", "van-1-1", "mp4-1-1", "mp4-1-2", ""}));
     box()->onCloseDepart(QStringLiteral("1"));
     EXPECT_TRUE(waitPlaying({"", "", "", "", "", "", ""}));
+}
+
+// An extra page goes, tab and all, with the last video the operator closes in it: closed from
+// its window, or with its department from the tree. The first page always stays.
+TEST_F(LivePageTest, AnExtraPageGoesWithTheLastVideoClosedInIt) {
+    struct Row {
+        const char* how;
+        std::function<void(CDisplayBox*, HWND)> closeLast;
+    } rows[] = {
+        {"window", [](CDisplayBox* box, HWND last) { box->onCloseVideo(last); }},
+        {"group", [](CDisplayBox* box, HWND) { box->onCloseDepart(QStringLiteral("1")); }},
+    };
+    openPage();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.how);
+        wall()->SetShowWndNum(4, 0, true);
+        wall()->SetShowWndNum(4, 1, true);
+        ASSERT_EQ(wall()->GetPageCount(), 2);
+        m_client->onOpenVideo(window(4), QStringLiteral("car-1-1"), 1, 1, QString());
+        m_client->onOpenVideo(window(5), QStringLiteral("car-1-2"), 1, 1, QString());
+        wall()->SetCurrentPage(1);
+        ASSERT_TRUE(waitPlaying({"", "", "", "", "car-1-1", "car-1-2"}));
+        box()->onCloseVideo(window(4));
+        EXPECT_TRUE(waitPlaying({"", "", "", "", "", "car-1-2"}));
+        EXPECT_EQ(wall()->GetPageCount(), 2) << "a video is left in it";
+        r.closeLast(box(), window(5));
+        EXPECT_EQ(wall()->GetPageCount(), 1);
+        EXPECT_FALSE(wall()->GetTabBar()->isVisible());
+        EXPECT_EQ(wall()->GetCurrentPage(), 0);
+        box()->onCloseVideo(window(0));
+        EXPECT_EQ(wall()->GetPageCount(), 1);
+    }
 }
 
 // With every window of the wall taken, opening a device replaces no playing window.

@@ -134,6 +134,31 @@ TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
 // A hostile or broken file cannot flood the wall with pages: pages stop at the first whose
 // windows do not fit, at most one page per window of the wall, and a file past the size limit
 // is not read at all.
+// Extra pages after the last one holding a video are not saved, so no start brings back their
+// empty tabs; an empty page before one that holds a video keeps its place.
+TEST_F(PreviewLayoutE2eTest, EmptyExtraPagesAtTheEndAreNotSaved) {
+    struct Row {
+        int openIn;  // the window opened, of three pages of 4
+        QList<int> restored;
+    } rows[] = {{0, {4}}, {5, {4, 4}}, {9, {4, 4, 4}}};
+    openPage();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.openIn);
+        restart();
+        wall()->SetShowWndNum(4, 0, true);
+        wall()->SetShowWndNum(4, 1, true);
+        wall()->SetShowWndNum(4, 2, true);
+        ASSERT_EQ(pageCounts(), (QList<int>{4, 4, 4}));
+        m_client->onOpenVideo(window(r.openIn), QStringLiteral("car-1-1"), 1, 1, QString());
+        ASSERT_EQ(recordAt(r.openIn)->channelId, QStringLiteral("car-1-1"));
+        ASSERT_TRUE(layout().save());
+        m_client->onCloseVideoAll();
+        restart();
+        ASSERT_TRUE(layout().restore(false));
+        EXPECT_EQ(pageCounts(), r.restored);
+    }
+}
+
 TEST_F(PreviewLayoutE2eTest, AFileOfManyPagesRestoresOnlyWhatFits) {
     struct Case {
         const char* name;
