@@ -293,7 +293,9 @@ TEST_F(CmsSessionTest, DroppedConnectionReconnectsAndLogsInAgain) {
 TEST_F(CmsSessionTest, CallsNeedingTheSessionAnswerNotLoggedInUntilTheReloginSucceeded) {
     ASSERT_EQ(Login(), 0);
     const int port = m_cms->Port();
-    m_cms->Stop();  // the CMS is gone: the reconnect attempts fail meanwhile
+    // The CMS is gone: the reconnect attempts are refused meanwhile. Its port stays held, so
+    // that nothing else takes it before the CMS comes back on it.
+    m_cms->StopHoldingPort();
     ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 0)));
     int count = 3;
     std::vector<OrvDevice_Info> list(3);

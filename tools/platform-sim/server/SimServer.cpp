@@ -19,6 +19,7 @@
 #include "sdk/protocol/messages/CYQCodings.h"
 #include "sdk/protocol/messages/CYQFieldCodec.h"
 #include "sdk/protocol/messages/CYQMessage.h"
+#include "tools/platform-sim/server/SimListener.h"
 
 int64_t SimNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -35,39 +36,15 @@ std::shared_ptr<const std::string> Own(std::string bytes) {
     return std::make_shared<const std::string>(std::move(bytes));
 }
 
-void SetNonBlocking(int fd) {
-    int flags = fcntl(fd, F_GETFL, 0);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-int OpenListener(int port, int* boundPort) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        close(fd);
-        return -1;
-    }
-    SetNonBlocking(fd);
-    *boundPort = ntohs(addr.sin_port);
-    return fd;
-}
-
 }  // namespace
 
 CSimServer::CSimServer(const char* name) : m_name(name ? name : "sim") {}
 
 CSimServer::~CSimServer() {
     Stop();
+    if (m_heldPort >= 0) {
+        close(m_heldPort);
+    }
 }
 
 int CSimServer::Start(int port) {
@@ -75,7 +52,7 @@ int CSimServer::Start(int port) {
         return m_port.load();
     }
     int bound = -1;
-    m_listen = OpenListener(port, &bound);
+    m_listen = simlisten::OpenListener(port, &bound);
     if (m_listen < 0) {
         return -1;
     }
@@ -87,7 +64,20 @@ int CSimServer::Start(int port) {
     m_port = bound;
     m_stop = false;
     m_thread = std::thread([this] { Loop(); });
+    if (m_heldPort >= 0) {
+        close(m_heldPort);  // the listener has the port now
+        m_heldPort = -1;
+    }
     return bound;
+}
+
+void CSimServer::StopHoldingPort() {
+    const int port = m_port.load();
+    if (port > 0 && m_heldPort < 0) {
+        // Bound beside the listener before that closes.
+        m_heldPort = simlisten::BindLoopback(port, simlisten::PortUse::kHold);
+    }
+    Stop();
 }
 
 void CSimServer::Stop() {

@@ -43,6 +43,10 @@ public:
     int Start(int port = 0);
     // Closes the listener and every connection and ends the thread. Start may follow again.
     void Stop();
+    // Stop, but the port stays held (bound and not listening) until Start takes it again or the
+    // server goes: connects to it are refused meanwhile, and no other program or test can take
+    // the port, so that a restart on it always binds.
+    void StopHoldingPort();
     int Port() const { return m_port.load(); }
     bool IsRunning() const { return m_thread.joinable(); }
     const char* Name() const { return m_name.c_str(); }
@@ -153,6 +157,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_port{-1};
     int m_listen = -1;
+    int m_heldPort = -1;  // the socket that holds the port after StopHoldingPort (-1: none)
     int m_wake[2] = {-1, -1};
 
     mutable std::mutex m_connLock;  // the map's shape; the server thread alone uses the entries

@@ -259,6 +259,30 @@ TEST_F(SimCmsTest, PushReachesLoggedInClientsAndDropClosesThem) {
     EXPECT_EQ(m_cms.ConnectionCount(), 0);
 }
 
+// A CMS stopped holding its port refuses connects, no other socket can bind the port meanwhile
+// (a listener of another test, say), and it comes back on the port.
+TEST_F(SimCmsTest, StoppedHoldingItsPortRefusesConnectsAndComesBackOnIt) {
+    const int port = m_cms.Port();
+    m_cms.StopHoldingPort();
+    EXPECT_FALSE(RawClient(port).Connected());
+    const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(other, 0);
+    int one = 1;
+    setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_NE(bind(other, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0)
+        << "the stopped CMS's port is taken";
+    close(other);
+    ASSERT_EQ(m_cms.Start(port), port);
+    RawClient client(port);
+    ASSERT_TRUE(client.Connected());
+    client.Send(Login("admin", "888888"));
+    EXPECT_EQ(client.Read().substr(0, 15), "HTTP/1.1 200 OK");
+}
+
 TEST_F(SimCmsTest, GrantsPointAtTheDmsAndRefusalsCountDown) {
     SimDmsAddress dms;
     dms.port = 9100;
