@@ -80,8 +80,7 @@ AlarmVideoQueue::LinkChange AlarmVideoQueue::reportLink(bool up, int* putBack) {
         const auto same = std::find_if(back.begin(), back.end(), [&](const WaitingAlarm& kept) {
             return kept.sameAlarm(alarm);
         });
-        const int index =
-            same == back.end() ? back.size() : int(std::distance(back.begin(), same));
+        const int index = same == back.end() ? back.size() : int(std::distance(back.begin(), same));
         if (same == back.end()) {
             back << alarm;
         }

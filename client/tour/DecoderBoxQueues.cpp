@@ -68,8 +68,7 @@ void DecoderAssignments::started(const DecoderAssignment& assignment) {
     m_running.insert(kindOf(assignment.decoderId, assignment.index));
 }
 
-std::optional<DecoderAssignment> DecoderAssignments::finished(
-    const DecoderAssignment& assignment) {
+std::optional<DecoderAssignment> DecoderAssignments::finished(const DecoderAssignment& assignment) {
     const QString kind = kindOf(assignment.decoderId, assignment.index);
     m_running.remove(kind);
     if (!m_waiting.contains(kind)) {

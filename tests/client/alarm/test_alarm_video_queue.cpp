@@ -104,13 +104,18 @@ TEST_F(AlarmVideoQueueTest, TakeNextTakesTheFirstWithTheWholeRepeatsRightBehindI
     const TakeCase cases[] = {
         {"nothing waits", {}, true, {}, {}},
         {"link down", {whole("a"), whole("b")}, false, {}, {"a/1", "b/1"}},
-        {"repeats collapse", {whole("a"), whole("a"), whole("a"), whole("b"), whole("a")},
-         true, "a/1", {"b/1", "a/1"}},
+        {"repeats collapse",
+         {whole("a"), whole("a"), whole("a"), whole("b"), whole("a")},
+         true,
+         "a/1",
+         {"b/1", "a/1"}},
         {"another type is no repeat", {whole("a"), whole("a", 2)}, true, "a/1", {"a/2"}},
-        {"the rest of a showing takes none", {rest("a", {{0, 5}}), whole("a")}, true,
-         "a/1{0:5}", {"a/1"}},
-        {"a whole one takes no rest", {whole("a"), rest("a", {{1, 3}})}, true, "a/1",
-         {"a/1{1:3}"}},
+        {"the rest of a showing takes none",
+         {rest("a", {{0, 5}}), whole("a")},
+         true,
+         "a/1{0:5}",
+         {"a/1"}},
+        {"a whole one takes no rest", {whole("a"), rest("a", {{1, 3}})}, true, "a/1", {"a/1{1:3}"}},
     };
     for (const TakeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +167,7 @@ TEST_F(AlarmVideoQueueTest, ALossPutsTheShownAlarmsBackFirstWithTheStaysTheirWin
     int putBack = -1;
     EXPECT_EQ(queue.reportLink(false, &putBack), LinkChange::Lost);
     EXPECT_EQ(putBack, 2);
-    EXPECT_EQ(textOf(queue.waiting()),
-              QStringList({"a/1{0:10,1:5}", "b/1{2:20}", "waiting/1"}));
+    EXPECT_EQ(textOf(queue.waiting()), QStringList({"a/1{0:10,1:5}", "b/1{2:20}", "waiting/1"}));
     EXPECT_TRUE(queue.shown().isEmpty());
     EXPECT_FALSE(queue.linkUp());
     // No camera opens while the link is down: nothing is taken, a replace waits first.

@@ -21,8 +21,8 @@ Command split(int count, Use use = Use::Layout) {
     return {QStringLiteral("dec"), count, 0, use, nullptr, 0};
 }
 Command showMode(quintptr window, int mode) {
-    return {QStringLiteral("dec"), mode == 2 ? 1 : 9, int(window), Use::ShowMode,
-            windowAt(window), mode};
+    return {QStringLiteral("dec"), mode == 2 ? 1 : 9, int(window),
+            Use::ShowMode,         windowAt(window),  mode};
 }
 
 TEST(DecoderSplitQueue, SendsOneCommandAtATimeInTheOrderAsked) {
@@ -61,7 +61,7 @@ TEST(DecoderSplitQueue, ACommandNotSentStaysFirstInLine) {
 // One change of a window's show mode on the wall.
 struct ModeCase {
     const char* name;
-    int taken;          // the mode the decoder took before (recorded unsynced)
+    int taken;                 // the mode the decoder took before (recorded unsynced)
     std::optional<int> asked;  // a mode asked and still waiting, if any
     bool sync;
     bool decoderHasWindow;
