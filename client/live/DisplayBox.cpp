@@ -5,7 +5,6 @@
 #include "client/controller/settings/LocalSettings.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QDebug>
 #include <QGridLayout>
 #include <QMenu>
@@ -24,6 +23,8 @@
 #include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/Trace.h"
 #include "client/live/CruiseCfgDlg.h"
+#include "client/live/LivePtz.h"
+#include "client/live/PlayModeMenu.h"
 #include "client/map/MapDisplayBox.h"
 #include "client/wall/MonitorToolBar.h"
 #include "client/wall/PTZExtendPanel.h"
@@ -32,18 +33,6 @@
 #include "client/wall/VideoWnd.h"
 
 namespace {
-
-// The extension panel of the box made last; the PTZ handling reads its preset selector. Made on
-// first use and never destroyed: the library runs nothing when it is unloaded.
-QPointer<CPTZExtendPanel>& lastExtendPanel() {
-    static auto* const panel = new QPointer<CPTZExtendPanel>;
-    return *panel;
-}
-
-const char* const kPlayModeKeys[] = {
-    "Video.MostRealtime", "Video.Realtime",       "Video.Fluent",     "Video.RelativelyFluent",
-    "Video.VeryFluent",   "Video.VeryVeryFluent", "Video.MostFluent",
-};
 
 constexpr int kRightLiveView = 1;
 
@@ -78,7 +67,7 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
     buildBars();
     connectWall();
     connectController();
-    buildPlayModeMenu();
+    m_playModes = new CPlayModeMenu(this);
 }
 
 // The live wall of four windows, registered under the names the controller reaches it by and
@@ -100,12 +89,18 @@ void CDisplayBox::buildWall() {
 }
 
 void CDisplayBox::buildExtendPanel() {
-    auto* panel = new CPTZExtendPanel(this);
-    lastExtendPanel() = panel;
-    m_extendPanel = panel;
-    panel->setControlsEnabled(false);
+    m_ptz = new CLivePtz(
+        this,
+        [this] {
+            const CPlayWndInfo* record = registry()->liveWindows().value(activeWindow());
+            return record ? record->channelId : QString();
+        },
+        [](const QString& channelId, int command, int parameter) {
+            client()->ptzControl(channelId, command, parameter);
+        },
+        [](int speed) { registry()->ptzSpeed = speed; });
     attachSidePanels();
-    m_wall->SetPtzExtendPanel(panel);
+    m_wall->SetPtzExtendPanel(m_ptz->panel());
 }
 
 // The wall over the split tool bar and the notice bar; the log window hidden.
@@ -140,7 +135,6 @@ void CDisplayBox::connectWall() {
     connect(m_wall, &CVideoWnd::wndShowModeChanged, this, &CDisplayBox::onShowModeChanged);
     connect(m_wall, &CVideoWnd::sig_KeyPressEvent, this, &CDisplayBox::sig_KeyPressEvent);
     connect(m_noticeBar, &CNoticeBar::clicked, this, &CDisplayBox::onShowLogInfoDlg);
-    connect(m_extendPanel, &CPTZExtendPanel::ptzContral, this, &CDisplayBox::onPTZCommand);
     connect(m_logDlg, &CLogInfoDlg::hidePromote, m_noticeBar, &CNoticeBar::onHidePromote);
 }
 
@@ -150,22 +144,6 @@ void CDisplayBox::connectController() {
     connect(client(), &CClient::videoException, this, &CDisplayBox::onVideoException);
 }
 
-// The window menu's play-mode sub-menu: one exclusive entry a fluency.
-void CDisplayBox::buildPlayModeMenu() {
-    CInitLanguage* language = CInitLanguage::instance();
-    m_playModeMenu =
-        new QMenu(language->getString(QLatin1String(windowmenu::rowOf(PlayMode).key)), this);
-    m_playModeGroup = new QActionGroup(this);
-    m_playModeGroup->setExclusive(true);
-    for (const char* key : kPlayModeKeys) {
-        QAction* action = m_playModeMenu->addAction(language->getString(QLatin1String(key)));
-        action->setCheckable(true);
-        windowmenu::markEntry(action, PlayMode);
-        m_playModeActions << action;
-        m_playModeGroup->addAction(action);
-    }
-}
-
 CDisplayBox::~CDisplayBox() {
     // Closing the windows below can report closed videos and window notices while the box is
     // half gone: nothing reaches it from here on.
@@ -173,8 +151,8 @@ CDisplayBox::~CDisplayBox() {
     disconnect(client(), nullptr, this, nullptr);
     disconnect(m_wall, nullptr, this, nullptr);
     // The shared PTZ panel took the extension panel over; it must not outlive the box whose
-    // active window it commands.
-    delete m_extendPanel;
+    // active window it commands: the PTZ part deletes it.
+    delete m_ptz;
     // Taken out for the multi-screen mode, the wall and the tool bar are windows of their own;
     // the box still owns them, so they go with it instead of staying on the desktop.
     if (m_toolBar->parent() != this) {
@@ -186,7 +164,11 @@ CDisplayBox::~CDisplayBox() {
 }
 
 CPTZExtendPanel* CDisplayBox::extendPanel() {
-    return lastExtendPanel();
+    return CLivePtz::lastPanel();
+}
+
+QList<QAction*> CDisplayBox::playModeActions() const {
+    return m_playModes->actions();
 }
 
 void CDisplayBox::showWindowNotice(void* window, const QString& text) {
@@ -194,7 +176,7 @@ void CDisplayBox::showWindowNotice(void* window, const QString& text) {
 }
 
 void CDisplayBox::attachSidePanels() {
-    CPTZExtendPanel* panel = lastExtendPanel();
+    CPTZExtendPanel* panel = CLivePtz::lastPanel();
     panel->setModels(client()->getPresetModel(), client()->getCruiseModel());
     // The dialog for the active window; once it closes, the window's cruises are read back.
     panel->setCruiseConfigRunner([this] {
@@ -524,8 +506,8 @@ void CDisplayBox::onActiveWnd(void* window) {
     CPlayWndInfo* record = registry()->liveWindows().value(hwnd);
     HWND soundWindow = registry()->liveSoundWindow;
     if (!record || record->playing != 1) {
-        if (lastExtendPanel()) {
-            lastExtendPanel()->setControlsEnabled(false);
+        if (CLivePtz::lastPanel()) {
+            CLivePtz::lastPanel()->setControlsEnabled(false);
         }
         applySliders(record);
         if (soundWindow) {
@@ -535,8 +517,8 @@ void CDisplayBox::onActiveWnd(void* window) {
     }
     client()->GetPrePonitData(record->channelId);
     client()->getPTZTourData(record->channelId);
-    if (lastExtendPanel()) {
-        lastExtendPanel()->setControlsEnabled(true);
+    if (CLivePtz::lastPanel()) {
+        CLivePtz::lastPanel()->setControlsEnabled(true);
     }
     if (CChannel* channel = registry()->getChannel(record->channelId)) {
         const ChannelVideoParams& params = channel->videoParams();

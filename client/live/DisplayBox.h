@@ -4,7 +4,9 @@
 // hands to the shared PTZ side panel. It turns the operator's requests (device-tree commands
 // relayed by the page, the window menu, tool-bar clicks, side-panel signals) into calls on the
 // controller, and what the controller reports (video opened, closed, failed) into what the
-// windows show. It never calls the SDK itself. One per monitor page; GUI thread only.
+// windows show. It never calls the SDK itself. Its PTZ commands with the held move and the
+// extension panel are its CLivePtz's, the play-mode sub-menu its CPlayModeMenu's. One per monitor
+// page; GUI thread only.
 
 #include <QFrame>
 #include <QList>
@@ -21,14 +23,15 @@
 #include "client/wall/StreamSwitch.h"
 #include "client/wall/WindowMenu.h"
 
+class CLivePtz;
 class CLogInfoDlg;
 class CMonitorToolBar;
 class CNoticeBar;
 class CPTZExtendPanel;
+class CPlayModeMenu;
 class CPlayWndInfo;
 class CVideoWindow;
 class CVideoWnd;
-class QActionGroup;
 class QAction;
 class QGridLayout;
 class QMenu;
@@ -57,7 +60,7 @@ public:
     CMonitorToolBar* toolBar() const { return m_toolBar; }
     CNoticeBar* noticeBar() const { return m_noticeBar; }
     CLogInfoDlg* logWindow() const { return m_logDlg; }
-    QList<QAction*> playModeActions() const { return m_playModeActions; }
+    QList<QAction*> playModeActions() const;
     // The extension panel of the box made last (null when that box is gone). The panel lives in
     // the shared PTZ panel; its box deletes it.
     static CPTZExtendPanel* extendPanel();
@@ -138,22 +141,13 @@ private:
     void buildBars();
     void connectWall();
     void connectController();
-    void buildPlayModeMenu();
 
     QGridLayout* m_grid;
     CVideoWnd* m_wall;
     CMonitorToolBar* m_toolBar;
     CNoticeBar* m_noticeBar;
     CLogInfoDlg* m_logDlg;
-    QMenu* m_playModeMenu;
-    QList<QAction*> m_playModeActions;
-    QActionGroup* m_playModeGroup;
+    CPlayModeMenu* m_playModes = nullptr;
     streamswitch::SavedWindows m_saved;
-    // The move, zoom, focus or iris change held now and the channel it started on.
-    struct HeldMove {
-        int command = -1;
-        QString channelId;
-    };
-    HeldMove m_held;
-    QPointer<CPTZExtendPanel> m_extendPanel;
+    CLivePtz* m_ptz = nullptr;
 };

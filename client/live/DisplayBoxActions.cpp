@@ -22,6 +22,8 @@
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/live/DisplayBox.h"
+#include "client/live/LivePtz.h"
+#include "client/live/PlayModeMenu.h"
 #include "client/wall/MonitorToolBar.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/PtzCtrlPanel.h"
@@ -66,10 +68,8 @@ std::unique_ptr<QMenu> CDisplayBox::windowMenu() {
             windowmenu::addEntry(menu.get(), Talk, device->talking);
         }
         const int mode = record->videoParams ? record->videoParams->fluency : record->fluency;
-        for (int i = 0; i < m_playModeActions.size(); ++i) {
-            m_playModeActions[i]->setChecked(i == mode);
-        }
-        menu->addMenu(m_playModeMenu);
+        m_playModes->check(mode);
+        menu->addMenu(m_playModes->menu());
         // The embedded build offers no OSD switch (its handler stays).
         if (!isEmbeddedBuild()) {
             windowmenu::addEntry(menu.get(), Osd, record->osd != 0);
@@ -175,7 +175,7 @@ void CDisplayBox::onSound(bool on) {
 }
 
 void CDisplayBox::onPlayMode(QAction* action) {
-    const int mode = m_playModeActions.indexOf(action);
+    const int mode = m_playModes->modeOf(action);
     if (mode >= 0) {
         client()->onPlayMode(activeWindow(), mode);
     }
@@ -205,47 +205,11 @@ void CDisplayBox::onRectanglePoint(void* window, QPoint first, QPoint second) {
 // ---- PTZ ----
 
 void CDisplayBox::onPTZCommand(int command, int parameter) {
-    switch (command) {
-        case PtzCommand::kGotoPreset:
-        case PtzCommand::kSetPreset:
-        case PtzCommand::kDeletePreset:
-            // The panels send presets on release with 0: the chosen preset is the selector's.
-            if (parameter != 0) {
-                return;
-            }
-            parameter = extendPanel() ? extendPanel()->presetList()->currentIndex() + 1 : 0;
-            break;
-        case PtzCommand::kSpeed:
-            registry()->ptzSpeed = parameter;
-            return;
-        default:
-            break;
-    }
-    onCommanded(0, command, parameter);
+    m_ptz->onPTZCommand(command, parameter);
 }
 
 void CDisplayBox::onCommanded(int kind, int command, int parameter) {
-    if (kind != 0) {
-        return;
-    }
-    const bool held = command >= PtzCommand::kUp && command <= PtzCommand::kIrisClose;
-    // The stop of a held move goes to the channel the move started on: by the release the
-    // active window may show nothing (its video failed or the server dropped it) or another
-    // channel, and a stop sent nowhere leaves the camera moving.
-    if (held && parameter == 0 && m_held.command == command) {
-        const QString channelId = m_held.channelId;
-        m_held = HeldMove();
-        client()->ptzControl(channelId, command, parameter);
-        return;
-    }
-    CPlayWndInfo* record = registry()->liveWindows().value(activeWindow());
-    if (!record || record->channelId.isEmpty()) {
-        return;
-    }
-    if (held) {
-        m_held = parameter != 0 ? HeldMove{command, record->channelId} : HeldMove();
-    }
-    client()->ptzControl(record->channelId, command, parameter);
+    m_ptz->onCommanded(kind, command, parameter);
 }
 
 // ---- Colours from the shared colour panel ----
