@@ -18,10 +18,9 @@
 #include <utility>
 
 #include "client/controller/Client.h"
-#include "client/controller/ResultTexts.h"
+#include "client/controller/documents/DocumentNotices.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/ModalBox.h"
 #include "client/foundation/PlainToolTip.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/widgets/DialogFrame.h"
@@ -259,8 +258,7 @@ void CCruiseCfgDlg::showRefused(int result) {
             break;
         }
     }
-    showModalBox(ModalBoxKind::Warning, uiText("System.Prompt"),
-                 resulttext::text(ResultTextUse::CruiseEdit, result));
+    documentnotice::cruiseEdit(nullptr, result);
 }
 
 void CCruiseCfgDlg::initConfig() {

@@ -2,6 +2,8 @@
 
 #include "client/controller/documents/DocumentNotices.h"
 
+#include "client/controller/ResultTexts.h"
+#include "client/controller/documents/DocumentTalk.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "common/xml/XmlDocument.h"
@@ -86,6 +88,12 @@ bool askReplace(QWidget* parent, int type, const QString& folder) {
     request.defaultButton = ModalBoxButton::No;
     request.parent = parent;
     return askModalBox(request) == ModalBoxButton::Yes;
+}
+
+void cruiseEdit(QWidget* parent, int result) {
+    if (documenttalk::afterCruiseEdit(result) != DocumentTalkStep::Saved) {
+        box(parent, ModalBoxKind::Warning, resulttext::text(ResultTextUse::CruiseEdit, result));
+    }
 }
 
 void replaced(QWidget* parent, int type, const QString& keptIn) {

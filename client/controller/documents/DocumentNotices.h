@@ -33,6 +33,10 @@ void unreadable(QWidget* parent, int type, int code);
 // Asks whether to replace the server's document, which this client cannot read, with what the
 // page shows, its present text kept first in a file of `folder`. True for "Replace".
 bool askReplace(QWidget* parent, int type, const QString& folder);
+// An edit of a camera's cruises that was not stored as sent (documenttalk::afterCruiseEdit), told
+// with the result's text (changed elsewhere, outcome unknown, refused): a warning box modal to
+// `parent` (null: none). Nothing for an edit stored.
+void cruiseEdit(QWidget* parent, int result);
 // The server's document was replaced; its former text is in the file.
 void replaced(QWidget* parent, int type, const QString& keptIn);
 // A replace sent nothing: the server's text could not be kept in the file (`error`).

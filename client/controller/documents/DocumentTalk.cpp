@@ -2,6 +2,8 @@
 
 #include "client/controller/documents/DocumentTalk.h"
 
+#include "sdk/include/Sendral.h"
+
 namespace documenttalk {
 
 DocumentTalkStep afterRead(int type, const ServerDocumentBase& base, DocumentTalkMemory* memory) {
@@ -43,6 +45,19 @@ DocumentTalkStep afterSave(int type, const ServerDocumentBase& base, DocumentSav
     memory->answered = true;
     memory->replaceAnswered = base.text;
     return DocumentTalkStep::AskReplace;
+}
+
+DocumentTalkStep afterCruiseEdit(int result) {
+    switch (result) {
+        case 0:
+            return DocumentTalkStep::Saved;
+        case P_CLIENT_ERR_CRUISE_CHANGED:
+            return DocumentTalkStep::ChangedShown;
+        case P_CLIENT_ERR_SAVE_TIMEOUT:
+            return DocumentTalkStep::OutcomeUnknown;
+        default:
+            return DocumentTalkStep::Refused;
+    }
 }
 
 }  // namespace documenttalk

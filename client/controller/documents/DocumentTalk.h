@@ -12,6 +12,7 @@ enum class DocumentTalkStep {
     Saved,           // the server took it
     ReadInPart,      // read in part: nothing sent until a read is whole
     AskReload,       // changed elsewhere, nothing sent: take the server's version?
+    ChangedShown,    // changed elsewhere, nothing sent: the server's version is shown already
     TellUnreadable,  // a read took a text this client cannot read: changes stay in the session
     AskReplace,      // an unreadable document's changes were not stored: replace the server's?
     NotRead,         // the server's text could not be read again: nothing sent
@@ -39,5 +40,10 @@ DocumentTalkStep afterRead(int type, const ServerDocumentBase& base, DocumentTal
 // unreadable document asks AskReplace once for its server text (remembered), then Nothing.
 DocumentTalkStep afterSave(int type, const ServerDocumentBase& base, DocumentSave outcome,
                            DocumentTalkMemory* memory);
+
+// After an edit of a camera's cruises answered `result`: Saved (0), ChangedShown (the server's
+// cruises differed from those shown, which now show the server's), OutcomeUnknown (the save had
+// no answer in time: the cruises are read back), else Refused.
+DocumentTalkStep afterCruiseEdit(int result);
 
 }  // namespace documenttalk

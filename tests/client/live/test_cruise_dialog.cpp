@@ -166,6 +166,35 @@ TEST_F(CruiseDialogE2eTest, AnEditIsMadeOnTheServersCruisesAndARefusalIsTold) {
     EXPECT_EQ(describe(std::string(held.data())), stored) << "the SDK holds the server's cruises";
 }
 
+// A second dialog on the camera, opened while the first is, lists what the first shows, also
+// after an edit found another desk's cruises: both list the controller's one cruise document.
+TEST_F(CruiseDialogE2eTest, ASecondDialogOnTheCameraListsWhatTheFirstShows) {
+    CSimCms& cms = m_platform->Cms();
+    cms.SetCruises(kCamera,
+                   "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" "
+                   "code=\"3\" stay=\"10\"/></Cruise></CruiseConfig>");
+    CClient* client = loggedIn();
+    const auto window = reinterpret_cast<HWND>(quintptr{0x5104});
+    CPlayWndManager::instance()->getWndInfo(window)->channelId = QStringLiteral("car-1-1");
+    client->getCruiseConfig()->Parse(cms.Cruises(kCamera).c_str());
+    CCruiseCfgDlg first(client, window);
+    first.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&first));
+    clickCruise(first, 0);
+    ASSERT_TRUE(addPoint(first, 5, 30));
+    cms.SetCruises(kCamera,
+                   "<CruiseConfig><Cruise id=\"2\" name=\"dock\" pointId=\"1\"><PrePoint id=\"1\" "
+                   "code=\"4\" stay=\"10\"/></Cruise></CruiseConfig>");
+    clickCruise(first, 0);
+    ASSERT_TRUE(addPoint(first, 8, 10));
+    ASSERT_EQ(shown(first), server());
+
+    CCruiseCfgDlg second(client, window);
+    second.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&second));
+    EXPECT_EQ(shown(second), shown(first));
+}
+
 // The CMS answering the first edit's read of the camera's cruises and its save 300 ms late: the
 // GUI thread is not held while the edit waits, the dialog shows that it works and takes no
 // second edit, and the new row comes with the answer.
