@@ -156,6 +156,7 @@ void CMapView::createWebView() {
     connect(m_view->page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, [this] {
         m_fenceRequests.clear();
         m_sentDirections.clear();
+        m_sentPoints.clear();
     });
     if (isVisible()) {
         m_view->show();
@@ -245,6 +246,7 @@ void CMapView::linkTitleBar(CTitleBar* bar) {
 void CMapView::setScriptSink(IMapScriptSink* sink) {
     m_sink = sink;
     m_sentDirections.clear();
+    m_sentPoints.clear();
 }
 
 void CMapView::setCentringDelay(int ms) {
@@ -377,7 +379,12 @@ void CMapView::drawPosition(const QString& deviceId, const CoordinatePair& point
             sink()->showMarker(marker);
             m_shown[deviceId] = true;
         }
-        sink()->moveMarker(point.latitude, point.longitude, marker);
+        // A vehicle that has not moved (parked, or the same fix again) costs the page nothing.
+        const auto sent = m_sentPoints.constFind(marker);
+        if (sent == m_sentPoints.cend() || sent->latitude != point.latitude ||
+            sent->longitude != point.longitude) {
+            sink()->moveMarker(point.latitude, point.longitude, marker);
+        }
     } else {
         marker = ++m_lastMarker;
         m_markerPaths[marker] = m_showPath || marker == 0;
@@ -385,6 +392,7 @@ void CMapView::drawPosition(const QString& deviceId, const CoordinatePair& point
         m_markers[deviceId] = marker;
         m_shown[deviceId] = true;
     }
+    m_sentPoints[marker] = point;
     sendDirection(deviceId, marker, course);
 }
 

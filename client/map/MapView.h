@@ -249,6 +249,8 @@ private:
     QMap<int, bool> m_markerPaths;
     // The icon the page last had for each marker (setMarkerDirection's direction).
     QHash<int, int> m_sentDirections;
+    // Where the page last had each marker (corrected): the same point is not sent again.
+    QHash<int, CoordinatePair> m_sentPoints;
     // The page was told to follow the centred marker.
     bool m_pageFollows = false;
     // The playback track as given (uncorrected: each point is corrected as it is sent, so that

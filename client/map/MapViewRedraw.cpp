@@ -47,6 +47,7 @@ void CMapView::redrawPage() {
     // old one had not been sent yet must not go ahead of it (nor twice).
     m_trackSent = int(m_track.size());
     m_sentDirections.clear();
+    m_sentPoints.clear();
     const MapScriptCalls calls(sink());
     QVector<QPair<int, QString>> byMarker;
     for (auto it = m_markers.cbegin(); it != m_markers.cend(); ++it) {
@@ -58,6 +59,7 @@ void CMapView::redrawPage() {
         const GpsPosition fix = m_playback ? m_drawnFixes.value(deviceId) : knownFix(deviceId);
         const CoordinatePair point = Correct(fix.latitude, fix.longitude);
         sink()->setMarker(point.latitude, point.longitude, marker, m_markerPaths.value(marker));
+        m_sentPoints[marker] = point;
         if (!m_shown.value(deviceId)) {
             sink()->reSetMarker(marker);
         }

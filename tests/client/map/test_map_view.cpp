@@ -305,6 +305,30 @@ TEST_F(MapViewTest, ANewDocumentWhileTheTrackIsSentGetsTheWholeTrackOnce) {
     EXPECT_EQ(sent.last(), "pushPathPoint(\"0\",\"48.5\",\"116.25\")");
 }
 
+// A vehicle that reports the same point again (parked) is not moved on the page; one that
+// moved is, and a new heading alone changes only its icon.
+TEST_F(MapViewTest, OnlyAVehicleThatMovedIsMovedOnThePage) {
+    CMapView* view = makeView(&m_recorder);
+    ASSERT_TRUE(readyAndSettled());
+    const auto report = [view](double latitude, float course) {
+        GpsPosition position{};
+        position.latitude = latitude;
+        position.longitude = 116.4;
+        position.course = course;
+        view->setGpsLocation(QStringLiteral("bus"), &position);
+    };
+    report(39.9, 0);
+    report(39.9, 0);
+    report(39.9, 90);
+    EXPECT_EQ(m_recorder.callsOf("setMarker(").size(), 1);
+    EXPECT_EQ(last("setMarkerIcon("), QStringLiteral("setMarkerIcon(\"0\",\"e.png\")"));
+    EXPECT_TRUE(m_recorder.callsOf("moveMarker(").isEmpty())
+        << m_recorder.callsOf("moveMarker(").join(' ').toStdString();
+    report(39.91, 90);
+    report(39.91, 90);
+    EXPECT_EQ(m_recorder.callsOf("moveMarker(").size(), 1);
+}
+
 // The track goes to the page in slices of the event loop timed by the view's clock, not in a
 // fixed count: a turn sends chunks until the slice's time has passed, and at least one.
 TEST_F(MapViewTest, TheTrackGoesInSlicesOfTime) {
