@@ -5,7 +5,10 @@
 // that 1,000 vehicles of a simulated platform reporting once a second take through the real SDK
 // (its callbacks, the sentence parser and the view, as in the program). The goals are printed
 // beside the figures of the same run, from the GUI thread's CPU time (the CPU column), which a
-// loaded machine stretches less than the real time.
+// loaded machine stretches less than the real time. The fleet and the day's track with a timer
+// run twice: as the machine is, then with a load the bench starts itself (one busy process for
+// every two cores, or BENCH_MAP_LOAD_PROCESSES); each beside its goal and its baseline under the
+// same load (the timer alone on an idle GUI thread; the map shown with no vehicle reporting).
 
 #include <benchmark/benchmark.h>
 
@@ -15,13 +18,17 @@
 #include <QWebFrame>
 #include <QWebPage>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +52,52 @@ constexpr int kDayPoints = 86400;
 constexpr int kEightHours = 8 * 3600;
 constexpr int kTrackCap = 1000000;  // the controller's cap of a track
 constexpr int kTickMs = 10;
+
+// Busy processes, one for every two cores (or BENCH_MAP_LOAD_PROCESSES), while it lives: each
+// spins without a pause, as other programs of a loaded machine would.
+class BusyLoad {
+public:
+    static int countWanted() {
+        bool given = false;
+        const int wanted = qEnvironmentVariableIntValue("BENCH_MAP_LOAD_PROCESSES", &given);
+        return given ? wanted : int(std::max(1u, std::thread::hardware_concurrency() / 2));
+    }
+    BusyLoad() {
+        for (int i = 0, count = countWanted(); i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            }
+            if (child > 0) {
+                m_children.push_back(child);
+            }
+        }
+    }
+    ~BusyLoad() {
+        for (pid_t child : m_children) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+    BusyLoad(const BusyLoad&) = delete;
+    BusyLoad& operator=(const BusyLoad&) = delete;
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+// Whether a run is the baseline or under the bench's own load (the benchmark's argument).
+enum class Load { Baseline = 0, Busy = 1 };
+
+const char* loadName(int64_t arg) {
+    return Load(arg) == Load::Busy ? "loaded" : "baseline";
+}
+
+// The load a run asks for: none for the baseline.
+std::unique_ptr<BusyLoad> loadFor(const benchmark::State& state) {
+    return Load(state.range(0)) == Load::Busy ? std::make_unique<BusyLoad>() : nullptr;
+}
 
 // Figures of this run, by name, printed with their goals at the end.
 std::map<std::string, double>& Figures() {
@@ -144,6 +197,18 @@ private:
     qint64 m_longestMs = 0;
 };
 
+// The longest gap of the same timer on an idle GUI thread for that long: what the machine's load
+// alone makes of it (the baseline beside the track's figure).
+qint64 IdleTickerGapMs(int ms) {
+    const Ticker ticker;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return ticker.longestGapMs();
+}
+
 // A day's track from the playback page's calls until the page holds and has drawn every point,
 // the event loop running with a 10-ms timer on the GUI thread.
 void BM_DayTrackWithTicker(benchmark::State& state) {
@@ -153,6 +218,7 @@ void BM_DayTrackWithTicker(benchmark::State& state) {
         return;
     }
     qint64 longestGapMs = 0;
+    const std::unique_ptr<BusyLoad> load = loadFor(state);
     for (auto _ : state) {
         view->cleanGpsPath(QString());
         QCoreApplication::processEvents();
@@ -171,10 +237,19 @@ void BM_DayTrackWithTicker(benchmark::State& state) {
     if (Evaluate(*view, QStringLiteral("tracks[0] ? tracks[0].length : 0")).toInt() != kDayPoints) {
         state.SkipWithError("the page did not get every point");
     }
+    const qint64 idleGapMs = IdleTickerGapMs(1000);
     state.counters["longest_tick_gap_ms"] = double(longestGapMs);
-    Figures()["day_track_longest_gap_ms"] = double(longestGapMs);
+    state.counters["idle_tick_gap_ms"] = double(idleGapMs);
+    Figures()[std::string("day_track_longest_gap_ms ") + loadName(state.range(0))] =
+        double(longestGapMs);
+    Figures()[std::string("idle_tick_gap_ms ") + loadName(state.range(0))] = double(idleGapMs);
 }
-BENCHMARK(BM_DayTrackWithTicker)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DayTrackWithTicker)
+    ->Arg(int(Load::Baseline))
+    ->Arg(int(Load::Busy))
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One zoom step, in and out in turn, on a track at the controller's cap, the page drawn and the
 // view painted.
@@ -358,6 +433,18 @@ void BM_FleetOfAThousand(benchmark::State& state) {
     }
     DrawnAndPainted(*view);
     double busy = 0;
+    const std::unique_ptr<BusyLoad> load = loadFor(state);
+    // The GUI thread's share with the map shown and no vehicle reporting (the baseline).
+    double idle = 0;
+    {
+        const double cpuBefore = ThreadCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        idle = 100.0 * (ThreadCpuSeconds() - cpuBefore) * 1e9 / double(clock.nsecsElapsed());
+    }
     for (auto _ : state) {
         constexpr int kSeconds = 5;
         const int fixesBefore = fixes;
@@ -374,12 +461,19 @@ void BM_FleetOfAThousand(benchmark::State& state) {
         state.counters["fixes_per_s"] = double(fixes - fixesBefore) * 1e9 / elapsedNs;
     }
     state.counters["gui_busy_percent"] = busy;
-    Figures()["fleet_busy_percent"] = busy;
+    state.counters["gui_idle_percent"] = idle;
+    Figures()[std::string("fleet_busy_percent ") + loadName(state.range(0))] = busy;
+    Figures()[std::string("fleet_idle_percent ") + loadName(state.range(0))] = idle;
     view.reset();
     // The session ends before the platform does.
     CClient::release();
 }
-BENCHMARK(BM_FleetOfAThousand)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FleetOfAThousand)
+    ->Arg(int(Load::Baseline))
+    ->Arg(int(Load::Busy))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Keeps each run's time per iteration for the goals.
 class GoalReporter : public benchmark::ConsoleReporter {
@@ -410,12 +504,18 @@ void PrintGoals() {
         std::printf("goal: a position with an 8-hour trail at most 1.5x one without: %.2fx\n",
                     f[trailed] / f[plain]);
     }
-    const char* ticked = "BM_DayTrackWithTicker/iterations:3/real_time";
-    if (have(ticked) && have("day_track_longest_gap_ms")) {
-        std::printf(
-            "goal: a day's track at the page in at most 0.5 s with a 10-ms timer "
-            "ticking, its longest gap under 100 ms: %.3f s, %.0f ms\n",
-            f[ticked], f["day_track_longest_gap_ms"]);
+    for (const char* load : {"baseline", "loaded"}) {
+        const std::string ticked = std::string("BM_DayTrackWithTicker/") +
+                                   (load[0] == 'b' ? "0" : "1") + "/iterations:3/real_time";
+        const std::string gap = std::string("day_track_longest_gap_ms ") + load;
+        const std::string idle = std::string("idle_tick_gap_ms ") + load;
+        if (have(ticked.c_str()) && have(gap.c_str())) {
+            std::printf(
+                "goal: a day's track at the page in at most 0.5 s with a 10-ms timer "
+                "ticking, its longest gap under 100 ms (%s): %.3f s, %.0f ms; the timer alone "
+                "on an idle GUI thread: %.0f ms\n",
+                load, f[ticked], f[gap], f[idle]);
+        }
     }
     const char* zoom = "BM_ZoomStepOnAMillionPointTrack/iterations:20/real_time";
     if (have(zoom)) {
@@ -424,12 +524,21 @@ void PrintGoals() {
             "thread: %.0f ms\n",
             f[zoom] * 1000);
     }
-    if (have("fleet_busy_percent")) {
-        std::printf(
-            "goal: 1,000 vehicles once a second, the SDK's callbacks and the parser "
-            "included, at most 10%% of the GUI thread: %.1f%%\n",
-            f["fleet_busy_percent"]);
+    for (const char* load : {"baseline", "loaded"}) {
+        const std::string busy = std::string("fleet_busy_percent ") + load;
+        const std::string idle = std::string("fleet_idle_percent ") + load;
+        if (have(busy.c_str())) {
+            std::printf(
+                "goal: 1,000 vehicles once a second, the SDK's callbacks and the parser "
+                "included, at most 10%% of the GUI thread (%s): %.1f%%; the map shown with no "
+                "vehicle reporting: %.1f%%\n",
+                load, f[busy], f[idle]);
+        }
     }
+    double average[3] = {};
+    getloadavg(average, 3);
+    std::printf("loaded: %d busy processes beside the machine's own; load average now %.1f\n",
+                BusyLoad::countWanted(), average[0]);
 }
 
 }  // namespace
