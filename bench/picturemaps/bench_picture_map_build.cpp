@@ -6,9 +6,7 @@
 #include <tinyxml.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 
 #include <time.h>
 
@@ -21,6 +19,7 @@
 #include "common/xml/OrganizationTree.h"
 #include "embed/picturemaps/view/EMapView.h"
 #include "embed/picturemaps/view/MapScene.h"
+#include "tests/support/PictureAtTheBound.h"
 #include "tests/support/TempFolder.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/pictures/SimPictureServer.h"
@@ -89,16 +88,6 @@ void BM_BuildFiftyMapsOfFiveHundredMarkers(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildFiftyMapsOfFiveHundredMarkers)->Unit(benchmark::kMillisecond);
 
-std::string pictureAtTheBound() {
-    QImage image(8192, 8192, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 // The GUI thread's own processor time so far, in ms: what it spent, apart from the time a busy
 // machine kept it waiting for a core.
 double guiThreadCpuMs() {
@@ -116,7 +105,7 @@ void BM_ShowAPictureAtThePixelBound(benchmark::State& state) {
         state.SkipWithError("the picture server did not start");
         return;
     }
-    server.AddPicture("/maps/big.png", pictureAtTheBound());
+    server.AddPicture("/maps/big.png", sendral::test::pictureAtTheBound());
     const std::string text = "<EMap><Images imgRoot=\"" + server.Url("/maps/") +
                              "\"><Image id=\"m1\" name=\"Big\" image=\"big.png\"/></Images>"
                              "<Maps><Map id=\"m1\"/></Maps></EMap>";

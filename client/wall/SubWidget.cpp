@@ -15,7 +15,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
+#include "client/foundation/PictureDecoder.h"
+#include "client/foundation/PictureQueue.h"
+#include "client/foundation/PictureReader.h"
 #include "client/foundation/Trace.h"
 #include "client/wall/RenderFrame.h"
 #include "client/wall/VideoWidget.h"
@@ -35,6 +39,14 @@ const char* const kDirectionCursors[] = {
     ":/resources/images/ptzright.png",    ":/resources/images/ptzleftup.png",
     ":/resources/images/ptzleftdown.png", ":/resources/images/ptzrightup.png",
     ":/resources/images/ptzrightdown.png"};
+
+// The queue every surface's pictures are decoded on. One thread: pictures come one at a time
+// (the downloads' queue fetches one after another), and a wall of windows then holds at most
+// one picture in the making (256 MB at the pixel bound) besides those it shows.
+const std::shared_ptr<CPictureQueue>& wallPictureQueue() {
+    static const std::shared_ptr<CPictureQueue> queue = std::make_shared<CPictureQueue>(1);
+    return queue;
+}
 
 }  // namespace
 
@@ -115,21 +127,49 @@ int QSubWidget::showPicture(const QString& file) {
     if (file.isEmpty()) {
         return -2;
     }
-    if (!m_picture) {
-        m_picture.reset(new (std::nothrow) QImage);
-        if (!m_picture) {
-            return -1;
-        }
-        m_renderFrame->hide();
+    if (m_pictureDecoder == nullptr) {
+        m_pictureDecoder = new CPictureDecoder(wallPictureQueue(), this);
+        connect(m_pictureDecoder, &CPictureDecoder::decoded, this, &QSubWidget::onPictureDecoded,
+                Qt::QueuedConnection);
     }
-    if (!m_picture->load(file)) {
-        return -3;
+    // Each picture is decoded under a key of its own: the earlier one's decode is given up.
+    const QByteArray key = QByteArray::number(++m_pictureLoads);
+    m_pictureDecoder->keepOnly(key);
+    m_pictureKey.clear();
+    if (!m_pictureDecoder->decode(key, file)) {
+        return -1;
     }
-    repaint();
+    m_pictureKey = key;
     return 0;
 }
 
+void QSubWidget::onPictureDecoded(const QByteArray& key, QImage image, int result) {
+    // A decode given up may have been told before it was: only the wanted picture is taken.
+    if (key.isEmpty() || key != m_pictureKey) {
+        return;
+    }
+    m_pictureKey.clear();
+    if (result != kPicDownloaded) {
+        emit pictureRefused(m_handle);
+        return;
+    }
+    if (!m_picture) {
+        m_picture.reset(new (std::nothrow) QImage);
+        if (!m_picture) {
+            emit pictureRefused(m_handle);
+            return;
+        }
+        m_renderFrame->hide();
+    }
+    *m_picture = std::move(image);
+    repaint();
+}
+
 void QSubWidget::stopPicture() {
+    m_pictureKey.clear();
+    if (m_pictureDecoder != nullptr) {
+        m_pictureDecoder->keepOnly(QByteArray());
+    }
     m_picture.reset();
     m_renderFrame->show();
     repaint();

@@ -5,6 +5,7 @@
 // direction commands by cursor position. It can float as a top-level window. The surface of
 // the active window carries the shared side bar (when there is one). GUI thread only.
 
+#include <QByteArray>
 #include <QFrame>
 #include <QImage>
 #include <QPoint>
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+class CPictureDecoder;
 class CRenderFrame;
 
 // PTZ direction codes of the surface (0 centre, 1 up, 2 down, 3 left, 4 right, 5 left-up,
@@ -51,8 +53,11 @@ public:
     bool isRegionMode() const { return m_regionMode; }
     QString message() const { return m_message; }
     void setMessage(const QString& text);
-    // Shows the image file in place of the video: 0 shown, -2 empty name, -3 not loadable,
-    // -1 no picture could be made.
+    // Shows the image file in place of the video once it is decoded off this thread (PNG, JPEG,
+    // BMP or GIF by content, whatever its name, within picturefile::kMaxPicturePixels), else
+    // pictureRefused follows: 0 started, -2 empty name, -1 no thread could be started (nothing
+    // follows). A later showPicture or stopPicture, or the surface's end, gives the decode up:
+    // nothing of it is shown or told after that.
     int showPicture(const QString& file);
     void stopPicture();
     bool hasPicture() const { return m_picture != nullptr; }
@@ -78,6 +83,9 @@ signals:
     void sig_sendPtzCommand(int command, int parameter);
     void sig_RectanglePoint(void* hwnd, QPoint start, QPoint end);
     void sig_selectRegion(void* hwnd, QPoint start, QPoint end, int width, int height);
+    // The picture given to showPicture could not be shown (no PNG, JPEG, BMP or GIF by its
+    // content, over the pixel bound, unreadable).
+    void pictureRefused(void* hwnd);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,6 +115,10 @@ private:
 
     QString m_message;
     std::unique_ptr<QImage> m_picture;
+    CPictureDecoder* m_pictureDecoder = nullptr;  // decodes the pictures shown, off this thread
+    quint64 m_pictureLoads = 0;                   // the pictures given to showPicture
+    QByteArray m_pictureKey;                      // the decode whose picture is wanted; empty: none
+    void onPictureDecoded(const QByteArray& key, QImage image, int result);
     CRenderFrame* m_renderFrame = nullptr;
     bool m_floating = false;
     bool m_sideBarEnabled = true;

@@ -62,6 +62,7 @@ CVideoWidget::CVideoWidget(QWidget* owner, int number) : QFrame(owner), m_number
         return;
     }
     connect(m_surface, &QSubWidget::sig_RectanglePoint, wall, &CVideoWnd::sig_RectanglePoint);
+    connect(m_surface, &QSubWidget::pictureRefused, wall, &CVideoWnd::pictureRefused);
     connect(m_surface, &QSubWidget::sig_selectRegion, wall, &CVideoWnd::sig_SelectRegion);
     connect(this, &CVideoWidget::sig_activWnd, wall, &CVideoWnd::slot_setActiveWnd);
     connect(this, &CVideoWidget::sig_OnBtnClick, wall,

@@ -123,6 +123,8 @@ signals:
     void colorDefault(int brightness, int contrast, int saturation, int hue);
     void ptzContral(int command, int parameter);
     void wndClosed(void* hwnd);
+    // The picture PlayPicture started on a window could not be shown.
+    void pictureRefused(void* hwnd);
     void activeWnd(int number);
 
 protected:

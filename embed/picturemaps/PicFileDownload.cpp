@@ -20,10 +20,9 @@
 
 #include "client/foundation/AppFolders.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/PictureQueue.h"
 #include "embed/picturemaps/HTTPFileProcessor.h"
 #include "embed/picturemaps/IHTTPFileListener.h"
-#include "embed/picturemaps/PictureFile.h"
-#include "embed/picturemaps/PictureQueue.h"
 
 namespace picdownload {
 
@@ -173,7 +172,8 @@ private:
                 ::close(fd);
                 removeFile(tempPath);
             }
-            return error == EMFILE || error == ENFILE ? kPicNoDescriptors : kPicFileNotOpened;
+            return error == EMFILE || error == ENFILE ? int(kPicNoDescriptors)
+                                                      : int(kPicFileNotOpened);
         }
         std::lock_guard<std::mutex> lock(m_lock);
         m_tempPath = tempPath;

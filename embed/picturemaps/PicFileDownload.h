@@ -8,11 +8,13 @@
 
 #include <memory>
 
+#include "client/foundation/PictureReader.h"
+
 class CPictureQueue;
 
-// CPicFileDownload's results besides the HTTPDownloadError codes it passes on.
+// CPicFileDownload's results besides the HTTPDownloadError codes it passes on and those of
+// reading a picture (PictureReadResult: kPicDownloaded, kPicNotPicture ... kPicGivenUp).
 enum PicDownloadResult {
-    kPicDownloaded = 0,
     // The server answered with a status outside 200..299, with a body whose end cannot be
     // found or an empty one, or closed the connection. The same number as kDownloadBadUrl:
     // the operator is shown one text for both.
@@ -21,18 +23,6 @@ enum PicDownloadResult {
     kPicFileNotOpened = -11,
     // No answer within the wait.
     kPicTimedOut = -12,
-    // The body does not read as a picture (a page of the server's, a cut picture).
-    kPicNotPicture = -13,
-    // The body is longer than CPicFileDownload::kMaxPictureBytes, or the picture has more
-    // pixels than CPicFileDownload::kMaxPicturePixels.
-    kPicTooLarge = -14,
-    // Not the picture's fault: the process (or the system) is out of file descriptors, a
-    // downloaded picture could not be read back, or there is no memory for its pixels.
-    kPicNoDescriptors = -15,
-    kPicFileNotRead = -16,
-    kPicNoMemory = -17,
-    // The picture was no longer wanted: never told to the operator.
-    kPicGivenUp = -18,
     // Not the picture's fault: no thread could be started to download or decode it.
     kPicNoThread = -19,
 };
@@ -74,7 +64,7 @@ public:
     // The longest picture body taken, and the most pixels a picture may have to be decoded
     // (8192 x 8192; 256 MB as 32-bit pixels).
     static constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
-    static constexpr qint64 kMaxPicturePixels = 8192LL * 8192;
+    static constexpr qint64 kMaxPicturePixels = picturefile::kMaxPicturePixels;
 
     // queue: runs the downloads (shared by a view's maps). waitMs: how long a download waits for
     // the response once connected. mapsFolder: where pictures go; empty for

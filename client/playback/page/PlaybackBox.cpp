@@ -73,6 +73,8 @@ void CPlaybackBox::connectWindows() {
     connect(m_wall, &CVideoWnd::sig_OnRightMouseClick, this, &CPlaybackBox::onRightClicked);
     connect(m_wall, &CVideoWnd::sig_SelectRegion, this, &CPlaybackBox::onLocalRange);
     connect(m_wall, &CVideoWnd::sig_RectanglePoint, this, &CPlaybackBox::onRectanglePoint);
+    connect(m_wall, &CVideoWnd::pictureRefused, this,
+            [this](void* window) { onPictureRefused(static_cast<HWND>(window)); });
     connect(m_wall, &CVideoWnd::activeWnd, m_timePanel, &CTimePanel::setCurrentRow);
     connect(m_timePanel, &CTimePanel::currentRowChanged, m_wall,
             qOverload<int, bool>(&CVideoWnd::SetActiveWnd));
@@ -367,9 +369,7 @@ void CPlaybackBox::onPlayPicture(HWND window) {
     // failure to open the file, never an earlier picture.
     const QString file = pictureRecordFile();
     if (file.isEmpty() || !QFileInfo::exists(file) || m_wall->PlayPicture(window, file) < 0) {
-        // A window that showed an earlier picture no longer does: reset its record and row too.
-        onStopPicture(window);
-        m_wall->ShowWndMessage(window, playbackpage::failureText(P_CLIENT_ERR_LOCAL_FILE));
+        onPictureRefused(window);
         return;
     }
     m_wall->ShowWndMessage(window, QString());
@@ -377,6 +377,16 @@ void CPlaybackBox::onPlayPicture(HWND window) {
     rec->state = 1;
     rec->pbs.kind = codeOf(PlayKind::Picture);
     rec->pbs.state = 1;
+}
+
+// The picture could not be shown: a window that showed an earlier picture no longer does, and
+// its record and row are reset too.
+void CPlaybackBox::onPictureRefused(HWND window) {
+    if (!recordOf(window)) {
+        return;
+    }
+    onStopPicture(window);
+    m_wall->ShowWndMessage(window, playbackpage::failureText(P_CLIENT_ERR_LOCAL_FILE));
 }
 
 void CPlaybackBox::onStopPicture(HWND window) {

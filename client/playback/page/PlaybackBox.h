@@ -95,6 +95,7 @@ public slots:
     void clearTimes();
     void onPlayTimes(QDateTime begin, QDateTime end, int index);
     void onPlayPicture(HWND window);
+    void onPictureRefused(HWND window);
     void onStopPicture(HWND window);
     void onPlayPlayed(HWND window);
     // A start's answer came: a window that plays shows its video, not the requesting text.

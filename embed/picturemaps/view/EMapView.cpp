@@ -18,8 +18,8 @@
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
-#include "embed/picturemaps/PictureDecoder.h"
-#include "embed/picturemaps/PictureQueue.h"
+#include "client/foundation/PictureDecoder.h"
+#include "client/foundation/PictureQueue.h"
 #include "embed/picturemaps/view/MapDocument.h"
 #include "embed/picturemaps/view/MapLabelItem.h"
 #include "embed/picturemaps/view/MapScene.h"

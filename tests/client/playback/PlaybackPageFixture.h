@@ -47,12 +47,8 @@ protected:
     void SetUp() override {
         // The still: a green JPEG with a program-stream clip behind it, which makes it a clip the
         // media server can serve; a picture viewer reads the JPEG and ignores what follows.
-        QImage still(160, 120, QImage::Format_RGB32);
-        still.fill(QColor(0, 200, 0));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(still.save(&buffer, "JPG"));
+        QByteArray bytes = pictureOf(QSize(160, 120), QColor(0, 200, 0), "JPG");
+        ASSERT_FALSE(bytes.isEmpty());
         bytes += QByteArray::fromStdString(mediatest::ReadFile(mediatest::ClipPath()));
         m_stillPath = m_temp.path() + QStringLiteral("/still.ps");
         QFile file(m_stillPath);
@@ -62,6 +58,16 @@ protected:
         addStream("/rec/still", m_stillPath.toStdString(), kPictureAt - 10);
         addStream("/rec/bars", mediatest::ClipPath(), 0, true);
         PlaybackFixture::SetUp();
+    }
+
+    // The bytes of a one-colour picture in the format ("JPG", "PNG"); empty when not written.
+    static QByteArray pictureOf(QSize size, QColor colour, const char* format) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        return picture.save(&buffer, format) ? bytes : QByteArray();
     }
 
     void TearDown() override {

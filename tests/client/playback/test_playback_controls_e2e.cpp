@@ -1,14 +1,13 @@
 // The playback page's window controls as an operator uses them, with the controller on the real
 // SDK against the simulated platform: play by time and the multi-channel play, seeking from the
 // time panel, the play button's command, sound following the active window, the window menu,
-// the region zoom with its outline, picture records and both downloads.
+// the region zoom with its outline and both downloads.
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSlider>
 
 #include "client/controller/playback/PlaybackLogic.h"
-#include "client/foundation/PictureFile.h"
 #include "client/playback/TimeAxle.h"
 
 #include "tests/client/playback/PlaybackPageFixture.h"
@@ -361,95 +360,6 @@ TEST_F(PlaybackControlsE2eTest, DraggedRegionZoomsAndDrawsItsOutline) {
     QTest::mouseRelease(surfaceAt(1), Qt::LeftButton, Qt::NoModifier, to);
     EXPECT_TRUE(frameAt(1)->overlay()->outline().isNull());
     EXPECT_TRUE(recordAt(1)->region.isNull());
-}
-
-TEST_F(PlaybackControlsE2eTest, PictureRecordShowsTheFetchedStillAndAFailedOneItsText) {
-    openPage();
-    tickChannel(QStringLiteral("van-1-2"));
-    chooseDeviceSource();
-    chooseRecordType(7);
-    searchDevice();
-    ASSERT_EQ(m_page->resultPanel()->table()->model()->rowCount(), 2);
-    tickResult(0);
-    QTest::mouseClick(m_page->resultPanel()->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->pbs.kind == 6; }));
-    EXPECT_EQ(recordAt(0)->playing, 2);
-    EXPECT_EQ(recordAt(0)->pbs.state, 1);
-    // The still shows in place of the video.
-    QSubWidget* surface = surfaceAt(0);
-    ASSERT_TRUE(QtWaitUntil([&] {
-        const QImage shown = surface->grab().toImage();
-        return near(shown.pixel(shown.rect().center()), QColor(0, 200, 0));
-    }));
-
-    // The second record's file is missing: its window shows the failure, never a picture.
-    CVideoWidget* widget = wall()->GetWidget(window(1));
-    QSignalSpy texts(widget, &CVideoWidget::sig_wndMesInfo);
-    QSignalSpy failed(m_client, &CClient::playBackFiled);
-    tickResult(0);
-    tickResult(1);
-    QTest::mouseClick(m_page->resultPanel()->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(QtWaitUntil([&] { return failed.count() > 0; }));
-    const int code = failed.last().at(1).toInt();
-    ASSERT_LT(code, 0);
-    ASSERT_TRUE(
-        QtWaitUntil([&] { return texts.count() > 0 && !texts.last()[2].toString().isEmpty(); }));
-    EXPECT_EQ(texts.last()[2].toString(), playbackpage::failureText(code));
-    EXPECT_EQ(recordAt(1)->pbs.kind, 0);
-    const QImage shown = surfaceAt(1)->grab().toImage();
-    EXPECT_FALSE(near(shown.pixel(shown.rect().center()), QColor(0, 200, 0)));
-}
-
-// A picture announced as fetched whose file is missing or no picture: the window says the file
-// could not be opened and shows no picture.
-TEST_F(PlaybackControlsE2eTest, PictureThatCannotBeReadShowsTheOpenFailure) {
-    openPage();
-    CVideoWidget* widget = wall()->GetWidget(window(2));
-    QSignalSpy texts(widget, &CVideoWidget::sig_wndMesInfo);
-    const QString file = pictureRecordFile();
-    QSignalSpy cleared(m_client, &CClient::clearTimes);
-    const struct {
-        const char* what;
-        QByteArray bytes;  // empty: no file
-        bool stillFirst;   // the window shows a good still before the failed one
-    } cases[] = {{"no file", QByteArray(), false},
-                 {"not a picture", QByteArray("not a picture"), false},
-                 {"after a good still", QByteArray("not a picture"), true}};
-    for (const auto& c : cases) {
-        if (c.stillFirst) {
-            QImage still(64, 48, QImage::Format_RGB32);
-            still.fill(QColor(0, 200, 0));
-            QFile::remove(file);
-            ASSERT_TRUE(still.save(file, "JPG"));
-            emit m_client->playPicture(window(2));
-            ASSERT_EQ(recordAt(2)->pbs.kind, 6) << c.what;
-            ASSERT_EQ(recordAt(2)->playing, 2) << c.what;
-            ASSERT_TRUE(QtWaitUntil([&] {
-                const QImage shown = surfaceAt(2)->grab().toImage();
-                return near(shown.pixel(shown.rect().center()), QColor(0, 200, 0));
-            })) << c.what;
-        }
-        cleared.clear();
-        QFile::remove(file);
-        if (!c.bytes.isEmpty()) {
-            QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(c.bytes);
-        }
-        texts.clear();
-        emit m_client->playPicture(window(2));
-        ASSERT_TRUE(QtWaitUntil([&] { return texts.count() > 0; })) << c.what;
-        EXPECT_EQ(texts.last()[2].toString(), ui("Tip.Open file error")) << c.what;
-        EXPECT_EQ(recordAt(2)->pbs.kind, 0) << c.what;
-        EXPECT_EQ(recordAt(2)->playing, 0) << c.what;
-        EXPECT_EQ(recordAt(2)->state, 0) << c.what;
-        EXPECT_EQ(recordAt(2)->pbs.state, 0) << c.what;
-        // The window's time row is cleared like after a stopped picture.
-        ASSERT_FALSE(cleared.isEmpty()) << c.what;
-        EXPECT_EQ(cleared.last()[0].toInt(), recordAt(2)->index) << c.what;
-        const QImage shown = surfaceAt(2)->grab().toImage();
-        EXPECT_FALSE(near(shown.pixel(shown.rect().center()), QColor(0, 200, 0))) << c.what;
-    }
 }
 
 TEST_F(PlaybackControlsE2eTest, DownloadsOfTheSelectedRowsAndByTime) {

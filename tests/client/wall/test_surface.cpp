@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -24,7 +27,9 @@
 #include "client/wall/WallText.h"
 #include "platform/render/FrameRegistry.h"
 #include "tests/client/wall/WallTestSupport.h"
+#include "tests/support/PictureAtTheBound.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -271,13 +276,15 @@ TEST(Surface, PicturesAndMessages) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
-    EXPECT_EQ(host.window->showPicture(bad), -3);
-    EXPECT_TRUE(host.window->renderFrame()->isHidden()) << "hidden until stopPicture()";
+    QSignalSpy refused(s, &QSubWidget::pictureRefused);
+    EXPECT_EQ(host.window->showPicture(bad), 0);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return refused.count() == 1; }));
     const QString good = dir.filePath("good.png");
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::blue);
     ASSERT_TRUE(image.save(good));
     EXPECT_EQ(host.window->showPicture(good), 0);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return host.window->renderFrame()->isHidden(); }));
     const QImage shot = host.window->grab().toImage();
     EXPECT_EQ(shot.pixel(host.surface()->geometry().center()), QColor(Qt::blue).rgb());
     host.window->stopPicture();
@@ -294,6 +301,71 @@ TEST(Surface, PicturesAndMessages) {
     emit host.window->sig_wndMesInfo(MSG_TEXT, 0, "");
     EXPECT_TRUE(s->message().isEmpty());
     EXPECT_EQ(s->heightForWidth(10), 7);
+}
+
+// A picture given up while it is decoded (a later picture, a stop, its window gone) is neither
+// shown nor refused: a surface shows only the picture wanted last. The give-up comes once the
+// decode has opened the file; the surfaces' pictures are decoded one after another, so the
+// picture asked for next is told only after the decode given up has ended and told what it
+// would.
+TEST(Surface, PictureGivenUpWhileDecodedIsNeitherShownNorRefused) {
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.png");
+    ASSERT_TRUE(sendral::test::WriteFile(big.toStdString(), sendral::test::pictureAtTheBound()));
+    const QString blue = dir.filePath("blue.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(blue));
+    const QString bad = dir.filePath("bad.png");
+    ASSERT_TRUE(sendral::test::WriteFile(bad.toStdString(), "not a picture"));
+    enum class GiveUp { LaterPicture, Stop, WindowGone };
+    const struct {
+        const char* what;
+        GiveUp giveUp;
+    } rows[] = {{"a later picture", GiveUp::LaterPicture},
+                {"a stop", GiveUp::Stop},
+                {"its window gone", GiveUp::WindowGone}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Host host;
+        auto* other = new CMonitorWidget(&host, 8);
+        other->setGeometry(200, 0, 202, 202);
+        other->show();
+        const bool gone = row.giveUp == GiveUp::WindowGone;
+        CMonitorWidget* decoding = gone ? other : host.window;
+        CMonitorWidget* next = gone ? host.window : other;  // shows blue afterwards
+        int refused = 0;
+        QObject::connect(decoding->surface(), &QSubWidget::pictureRefused, &host,
+                         [&] { ++refused; });
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(big).constData(), IN_OPEN), 0);
+        ASSERT_EQ(decoding->showPicture(big), 0);
+        char events[4096];
+        ASSERT_TRUE(QtWaitUntil([&] { return ::read(watch, events, sizeof events) > 0; }));
+        ::close(watch);
+        switch (row.giveUp) {
+            case GiveUp::LaterPicture:
+                ASSERT_EQ(decoding->showPicture(bad), 0);
+                ASSERT_TRUE(QtWaitUntil([&] { return refused > 0; }));
+                break;
+            case GiveUp::Stop:
+                decoding->stopPicture();
+                break;
+            case GiveUp::WindowGone:
+                delete decoding;
+                break;
+        }
+        ASSERT_EQ(next->showPicture(blue), 0);
+        ASSERT_TRUE(QtWaitUntil([&] { return next->renderFrame()->isHidden(); }));
+        const QImage shot = next->grab().toImage();
+        EXPECT_EQ(shot.pixel(next->surface()->geometry().center()), QColor(Qt::blue).rgb());
+        if (!gone) {
+            EXPECT_FALSE(decoding->surface()->hasPicture());
+            EXPECT_FALSE(decoding->renderFrame()->isHidden());
+            EXPECT_EQ(refused, row.giveUp == GiveUp::LaterPicture ? 1 : 0);
+        }
+    }
 }
 
 // The live window's buttons live in the hidden strip; check marks follow codes 1 and 3 only.

@@ -3,8 +3,8 @@
 // queue's few threads and connections, and nothing of a download left once it has ended.
 #include "embed/picturemaps/PicFileDownload.h"
 
+#include "client/foundation/PictureQueue.h"
 #include "embed/picturemaps/HTTPFileProcessor.h"
-#include "embed/picturemaps/PictureQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A map's picture file: its format judged by its bytes, never by its name; an SVG never reaches
 // a decoder (nor the files it names); failures that are not the picture's told as what they are.
-#include "embed/picturemaps/PictureFile.h"
+#include "client/foundation/PictureReader.h"
 
 #include <gtest/gtest.h>
 

@@ -28,13 +28,14 @@
 
 #include "client/controller/Client.h"
 #include "client/foundation/EmbeddedBuild.h"
+#include "client/foundation/PictureQueue.h"
 #include "client/foundation/WireText.h"
-#include "embed/picturemaps/PictureQueue.h"
 #include "embed/picturemaps/view/EMapView.h"
 #include "embed/picturemaps/view/MapLabelItem.h"
 #include "embed/picturemaps/view/MapScene.h"
 #include "embed/picturemaps/view/Thumbnail.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/PictureAtTheBound.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TickGaps.h"
@@ -43,24 +44,11 @@
 
 namespace {
 
+using sendral::test::pictureAtTheBound;
 using sendral::test::QtWaitUntil;
 
 // "楼层" in GB18030: the picture's name ends in the byte 0xE3.
 const char kGbName[] = "\xC2\xA5\xB2\xE3";
-
-// The PNG of a one-colour picture at the pixel bound (8192 x 8192, 216 KB), made once.
-const std::string& pictureAtTheBound() {
-    static const std::string png = [] {
-        QImage image(8192, 8192, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes.toStdString();
-    }();
-    return png;
-}
 
 // A line of /proc/self/status in KiB ("VmHWM", "VmRSS").
 long statusKiB(const char* field) {

@@ -1,6 +1,6 @@
 // The picture jobs' queue: threads made as jobs come, up to the bound, leaving when it goes.
 
-#include "embed/picturemaps/PictureQueue.h"
+#include "client/foundation/PictureQueue.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,6 +1,6 @@
 #pragma once
-// CPictureQueue: the few worker threads that download and decode the pictures of a view's maps,
-// one job after another, however many maps a document has.
+// CPictureQueue: the few worker threads that download and decode pictures (a view's maps, the
+// video wall's picture records), one job after another, however many pictures there are.
 
 #include <condition_variable>
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
-// CPictureDecoder: decodes map pictures on the picture queue's threads, never on the GUI thread,
-// and hands each decoded picture over as an image.
+// CPictureDecoder: decodes pictures (a picture map's, a picture record's) on a picture queue's
+// threads, never on the GUI thread, and hands each decoded picture over as an image.
 
 #include <QByteArray>
 #include <QHash>
@@ -16,9 +16,10 @@ namespace picdecode {
 class Job;
 }
 
-// Decodes pictures by key (the digest of the picture's bytes), each at the front of the queue
-// (a decode is for the map the operator looks at), with picturefile::decode: the reader of the
-// format the bytes show and no other, within CPicFileDownload::kMaxPicturePixels.
+// Decodes pictures by key (a picture map's: the digest of the picture's bytes), each at the front
+// of the queue (a decode is for the picture the operator looks at), with picturefile::decode:
+// the reader of the format the bytes show (PNG, JPEG, BMP or GIF) and no other, within
+// picturefile::kMaxPicturePixels.
 //
 // Threads: GUI thread, but decoded, which is emitted on a queue thread: connect it queued. A
 // decode given up (keepOnly, the destructor) emits nothing after the call returned; one that
@@ -39,7 +40,7 @@ public:
 
 signals:
     // A decode has ended: the image (RGB32 or ARGB32 premultiplied) and kPicDownloaded, or a
-    // null image and the PicDownloadResult of its failure.
+    // null image and the PictureReadResult of its failure.
     void decoded(QByteArray key, QImage image, int result);
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
-// Reading a map's picture file: its format from its first bytes, its size from its head, and
-// its pixels, only in the raster formats a map needs and within the pixel bound.
+// Reading a picture file (a map's, a picture record's): its format from its first bytes, its
+// size from its head, and its pixels, only in the four raster formats and within a pixel bound.
 
 #include <QByteArray>
 #include <QImage>
@@ -9,9 +9,29 @@
 
 #include <atomic>
 
+// The results of reading a picture; the picture maps' download results go on from these.
+enum PictureReadResult {
+    kPicDownloaded = 0,  // read (for a download: the picture lies under its name)
+    // The body does not read as a picture (a page of the server's, a cut picture).
+    kPicNotPicture = -13,
+    // The body is longer than a download's byte bound, or the picture has more pixels than
+    // its bound.
+    kPicTooLarge = -14,
+    // Not the picture's fault: the process (or the system) is out of file descriptors, a
+    // downloaded picture could not be read back, or there is no memory for its pixels.
+    kPicNoDescriptors = -15,
+    kPicFileNotRead = -16,
+    kPicNoMemory = -17,
+    // The picture was no longer wanted: never told to the operator.
+    kPicGivenUp = -18,
+};
+
 namespace picturefile {
 
-// The formats a map's picture may have. Anything else (SVG, pages, other formats) is none,
+// The most pixels a picture may have: 8192 x 8192.
+constexpr qint64 kMaxPicturePixels = 8192LL * 8192;
+
+// The formats a picture may have. Anything else (SVG, pages, other formats) is none,
 // whatever the file's name says.
 enum class Format { None, Png, Jpeg, Bmp, Gif };
 
@@ -21,7 +41,7 @@ Format formatOf(const QByteArray& head);
 // The reader's name of a format ("png", "jpeg", "bmp", "gif"); empty for None.
 QByteArray formatName(Format format);
 
-// A picture file as its head describes it. result is a PicDownloadResult: kPicDownloaded, or
+// A picture file as its head describes it. result is a PictureReadResult: kPicDownloaded, or
 // kPicNotPicture, kPicTooLarge (more than maxPixels), kPicNoDescriptors, kPicFileNotRead.
 struct Head {
     int result = 0;
@@ -34,7 +54,7 @@ struct Head {
 Head readHead(const QString& path, qint64 maxPixels);
 
 // A decoded picture, in a format a pixmap takes without converting it (RGB32, or ARGB32
-// premultiplied when the picture has transparency), or the PicDownloadResult of its failure:
+// premultiplied when the picture has transparency), or the PictureReadResult of its failure:
 // kPicNotPicture, kPicTooLarge, kPicNoDescriptors, kPicFileNotRead, kPicNoMemory, or
 // kPicGivenUp when cancel was set meanwhile.
 struct Decoded {

@@ -1,14 +1,13 @@
-// Decoding map pictures as jobs of the picture queue, each told once to the GUI thread.
+// Decoding pictures as jobs of the picture queue, each told once to the GUI thread.
 
-#include "embed/picturemaps/PictureDecoder.h"
+#include "client/foundation/PictureDecoder.h"
 
 #include <atomic>
 #include <mutex>
 #include <utility>
 
-#include "embed/picturemaps/PicFileDownload.h"
-#include "embed/picturemaps/PictureFile.h"
-#include "embed/picturemaps/PictureQueue.h"
+#include "client/foundation/PictureQueue.h"
+#include "client/foundation/PictureReader.h"
 
 namespace picdecode {
 
@@ -24,7 +23,7 @@ public:
             return;
         }
         picturefile::Decoded decoded =
-            picturefile::decode(m_path, CPicFileDownload::kMaxPicturePixels, &m_cancel);
+            picturefile::decode(m_path, picturefile::kMaxPicturePixels, &m_cancel);
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_owner != nullptr) {
             emit m_owner->decoded(m_key, std::move(decoded.image), decoded.result);

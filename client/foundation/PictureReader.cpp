@@ -1,6 +1,6 @@
-// A map's picture file: format by content, head, and decoding with the format's reader alone.
+// A picture file: format by content, head, and decoding with the format's reader alone.
 
-#include "embed/picturemaps/PictureFile.h"
+#include "client/foundation/PictureReader.h"
 
 #include <errno.h>
 
@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <utility>
-
-#include "embed/picturemaps/PicFileDownload.h"
 
 namespace picturefile {
 
