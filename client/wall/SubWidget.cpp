@@ -391,27 +391,14 @@ void QSubWidget::mouseReleaseEvent(QMouseEvent* event) {
         QFrame::mouseReleaseEvent(event);  // its end was told when the release was lost
         return;
     }
-    if (event->button() == Qt::LeftButton) {
-        m_leftHeld = false;
-        watchHeldWindow(false);
-        if (m_dragTimer != 0) {
-            killTimer(m_dragTimer);
-            m_dragTimer = 0;
+    if (event->button() == Qt::LeftButton && endPress()) {
+        const QPoint size = m_dragStart - m_dragEnd;
+        if (m_dragEnd == QPoint(0, 0) ||
+            (std::abs(size.x()) < kMinRegionPx && std::abs(size.y()) < kMinRegionPx)) {
+            return;
         }
-        if (m_ptzMode) {
-            emit sig_sendPtzCommand(m_runningDirection, 1);
-            m_runningDirection = 0;
-        } else if (m_regionMode) {
-            const QPoint size = m_dragStart - m_dragEnd;
-            if (m_dragEnd == QPoint(0, 0) ||
-                (std::abs(size.x()) < kMinRegionPx && std::abs(size.y()) < kMinRegionPx)) {
-                return;
-            }
-            emit sig_selectRegion(m_handle, m_dragStart, m_dragEnd, width(), height());
-            m_dragStart = QPoint(0, 0);
-            m_dragEnd = QPoint(0, 0);
-            emit sig_RectanglePoint(m_handle, QPoint(0, 0), QPoint(0, 0));
-        }
+        emit sig_selectRegion(m_handle, m_dragStart, m_dragEnd, width(), height());
+        clearRegionDrag();
     }
     QFrame::mouseReleaseEvent(event);
 }
@@ -449,9 +436,12 @@ void QSubWidget::watchHeldWindow(bool on) {
 }
 
 void QSubWidget::endLostPress() {
-    if (!m_leftHeld) {
-        return;
+    if (m_leftHeld && endPress()) {
+        clearRegionDrag();
     }
+}
+
+bool QSubWidget::endPress() {
     m_leftHeld = false;
     watchHeldWindow(false);
     if (m_dragTimer != 0) {
@@ -461,11 +451,15 @@ void QSubWidget::endLostPress() {
     if (m_ptzMode) {
         emit sig_sendPtzCommand(m_runningDirection, 1);
         m_runningDirection = 0;
-    } else if (m_regionMode) {
-        m_dragStart = QPoint(0, 0);
-        m_dragEnd = QPoint(0, 0);
-        emit sig_RectanglePoint(m_handle, QPoint(0, 0), QPoint(0, 0));
+        return false;
     }
+    return m_regionMode;
+}
+
+void QSubWidget::clearRegionDrag() {
+    m_dragStart = QPoint(0, 0);
+    m_dragEnd = QPoint(0, 0);
+    emit sig_RectanglePoint(m_handle, QPoint(0, 0), QPoint(0, 0));
 }
 
 bool QSubWidget::eventFilter(QObject* watched, QEvent* event) {

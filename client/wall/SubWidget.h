@@ -108,6 +108,12 @@ protected:
 
 private:
     void endLostPress();
+    // Ends the held left press, as its release or the loss of its release does: the region
+    // drag's ticks stop and a PTZ move is stopped. True when a region drag is left for the
+    // caller to end (a release reports it, a lost press drops it).
+    bool endPress();
+    // Drops the region drag's points and clears its outline.
+    void clearRegionDrag();
     void watchHeldWindow(bool on);
     bool drivesSideBar() const;
     void ptzMove(const QPoint& position);
