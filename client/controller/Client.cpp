@@ -419,6 +419,9 @@ int CClient::login(const QString& server, const QString& port, const QString& us
                    const QString& password) {
     const int result = loginToServer(loginArguments(server, port, user, password));
     takeLoginResult(result, *m_parts->printAhead, m_private, m_firstOrganizationPrintBytes);
+    if (result == 0) {
+        m_parts->documents->sessionStarted();
+    }
     return result;
 }
 
@@ -431,6 +434,9 @@ bool CClient::startLogin(const QString& server, const QString& port, const QStri
     };
     const auto done = [this](int result) {
         takeLoginResult(result, *m_parts->printAhead, m_private, m_firstOrganizationPrintBytes);
+        if (result == 0) {
+            m_parts->documents->sessionStarted();
+        }
         emit loginAnswered(result);
     };
     return CServerCalls::run(this, kLoginCall, job, done) == CServerCalls::Start::Started;

@@ -174,8 +174,11 @@ public:
     // its own words; Reloaded when the server's text was taken.
     enum class Followed { NotMine, Told, Reloaded };
     Followed followSave(QWidget* parent, int type);
-    // Whether a replace of the block waits or runs.
-    bool replacePending(int type) const { return m_replacesAsked.contains(type); }
+    // Whether a replace of the block waits or runs (or another call of its kind runs).
+    bool replacePending(int type) const;
+    // A login began a session: what was told and asked of the documents, and the replaces not
+    // started yet, belong to the last one and are forgotten.
+    void sessionStarted();
     // Makes the plan actions match the scheme's plans (tasks), one checkable action each, in
     // the scheme's order, each starting the plan of its task id. Called whenever the scheme's
     // task list changed (a read, an upload, a task deleted in the editor).
@@ -353,7 +356,7 @@ private:
     // By block type: what the operator was told and asked of it (DocumentTalk).
     QMap<int, DocumentTalkMemory> m_talk;
     // By block type: replaces the operator asked for, with the server text they were asked
-    // about, not started yet or running.
+    // about, not started yet.
     QMap<int, QByteArray> m_replacesAsked;
     // The buffer every upload prints its document into (1 MiB; tests make it smaller).
     int m_printBufferBytes = 1 << 20;

@@ -99,17 +99,25 @@ void CClientDocuments::startAskedReplaces() {
     }
 }
 
+bool CClientDocuments::replacePending(int type) const {
+    return m_replacesAsked.contains(type) || CServerCalls::isRunning(this, callKindOf(type));
+}
+
+void CClientDocuments::sessionStarted() {
+    m_talk.clear();
+    m_replacesAsked.clear();
+}
+
 void CClientDocuments::startReplace(int type, const QByteArray& asked) {
+    m_replacesAsked.remove(type);
     const ServerDocumentBase base = m_base.value(type);
     // Read again since the question, from another text: that is not what the operator replaced.
     if (!serverdocument::unreadable(type, base) ||
         !serverdocument::sameDocument(base.text, asked)) {
-        m_replacesAsked.remove(type);
         return;
     }
     const QByteArray printed = printedNow(type);
     if (printed.isEmpty()) {
-        m_replacesAsked.remove(type);
         documentnotice::critical(uiText("Tip.Alarm scheme is too large to serialize!"));
         return;
     }
@@ -131,7 +139,6 @@ void CClientDocuments::startReplace(int type, const QByteArray& asked) {
 
 void CClientDocuments::takeReplace(int type, const serverdocument::Save& save,
                                    const QByteArray& printed, unsigned edits) {
-    m_replacesAsked.remove(type);
     m_lastSave.insert(type, save);
     noteSave(type, save, printed);
     const bool saved = save.outcome == DocumentSave::Saved;

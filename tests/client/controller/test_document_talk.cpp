@@ -145,4 +145,30 @@ TEST_F(DocumentTalkTest, ADocumentThisClientCannotReadIsToldOnceAndReplacedOnlyO
     }
 }
 
+// What was told and answered belongs to the session: after a new login the document that still
+// cannot be read is told again at its read, and its replace asked again at its save.
+TEST_F(DocumentTalkTest, ANewLoginTellsAndAsksAgain) {
+    m_platform->Cms().SetDataBlock("1-global.xml", "<AlarmGlobal sound=\"1\"/>");
+    const QString told =
+        ui("Tip.Document unreadable")
+            .arg(QStringLiteral("global.xml"), ui("Tip.Document form part").arg(-202));
+    const QString asked = ui("Tip.Document replace").arg(QStringLiteral("global.xml"), m_appDir);
+    CClient* client = loggedIn();
+    m_answer = ModalBoxButton::No;
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        if (session > 0) {
+            ASSERT_EQ(client->login(QStringLiteral("127.0.0.1"),
+                                    QString::number(m_platform->Cms().Port()),
+                                    QStringLiteral("admin"), QStringLiteral("admin")),
+                      0);
+        }
+        m_boxes.clear();
+        client->documents()->reloadAlarmConfig();
+        client->documents()->alarmGlobal()->SetVideoStay(45);
+        EXPECT_EQ(client->saveAlarmConfig(3, false), 0);
+        EXPECT_EQ(boxTexts(), (QStringList{told, asked}));
+    }
+}
+
 }  // namespace
