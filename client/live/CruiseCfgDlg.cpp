@@ -21,7 +21,6 @@
 #include "client/controller/documents/DocumentNotices.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/PlainToolTip.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/widgets/DialogFrame.h"
 #include "client/widgets/ListWidget.h"
@@ -40,6 +39,17 @@ protected:
 private:
     int m_rows;
 };
+
+constexpr char kAddHint[] = "Tour.Double clicked to add a new item";
+// The cruise list's width when the hint is narrower.
+constexpr int kCruiseListWidth = 180;
+
+// A button at least 45 wide, and wide enough to keep a margin on both sides of its text.
+void fitButtonToText(QToolButton* button) {
+    constexpr int kTextMargin = 8;
+    const int text = button->fontMetrics().horizontalAdvance(button->text());
+    button->setFixedWidth(qMax(45, text + 2 * kTextMargin));
+}
 
 }  // namespace
 
@@ -81,13 +91,17 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
 QGroupBox* CCruiseCfgDlg::buildCruiseList(QWidget* body) {
     auto* cruises = new QGroupBox(uiText("PTZ.Cruise points"), body);
     cruises->setObjectName(QStringLiteral("cruises"));
-    cruises->setMaximumWidth(180);
     auto* cruiseColumn = new QVBoxLayout(cruises);
     m_cruiseList = new CListWidget(cruises);
     m_cruiseList->setObjectName(QStringLiteral("m_cruiseList"));
     m_cruiseList->setColumnCount(2);
     m_cruiseList->setFocusPolicy(Qt::NoFocus);
     cruiseColumn->addWidget(m_cruiseList);
+    // As narrow as the names of cruises need, but wide enough for the hint row to read whole.
+    const QMargins margins = cruiseColumn->contentsMargins();
+    m_cruiseList->setMinimumWidth(m_cruiseList->hintWidth(uiText(kAddHint)));
+    cruises->setMaximumWidth(
+        qMax(kCruiseListWidth, m_cruiseList->minimumWidth() + margins.left() + margins.right()));
     return cruises;
 }
 
@@ -106,13 +120,13 @@ QGroupBox* CCruiseCfgDlg::buildPointEditor(QWidget* body) {
     m_btnAdd = new QToolButton(m_prePoints);
     m_btnAdd->setObjectName(QStringLiteral("m_btnAdd"));
     m_btnAdd->setText(uiText("PTZ.Add"));
-    m_btnAdd->setFixedWidth(45);
+    fitButtonToText(m_btnAdd);
     m_btnAdd->setFocusPolicy(Qt::NoFocus);
     points->addWidget(m_btnAdd, 0, 2);
     m_btnDel = new QToolButton(m_prePoints);
     m_btnDel->setObjectName(QStringLiteral("m_btnDel"));
     m_btnDel->setText(uiText("PTZ.Delete"));
-    m_btnDel->setFixedWidth(45);
+    fitButtonToText(m_btnDel);
     m_btnDel->setFocusPolicy(Qt::NoFocus);
     points->addWidget(m_btnDel, 0, 4);
     auto* stayLabel = new QLabel(uiText("PTZ.StayTime(s)"), m_prePoints);
@@ -170,11 +184,8 @@ void CCruiseCfgDlg::fillCruiseList() {
     m_prePointList->setRowCount(0);
     m_prePoints->setEnabled(false);
     initConfig();
-    const QString hint = uiText("Tour.Double clicked to add a new item");
-    QTreeWidgetItem* placeholder = m_cruiseList->addItem(hint);
-    placeholder->setToolTip(0, plainToolTip(hint));  // the list is narrower than some hints
+    QTreeWidgetItem* placeholder = m_cruiseList->addHintItem(uiText(kAddHint));
     placeholder->setData(0, kPlaceholderRole, 1);
-    placeholder->setForeground(0, Qt::gray);
 }
 
 CCruiseCfgDlg::~CCruiseCfgDlg() = default;

@@ -14,7 +14,6 @@
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/Notice.h"
-#include "client/foundation/PlainToolTip.h"
 #include "client/foundation/WireText.h"
 #include "client/tour/TourRules.h"
 #include "common/xml/MonitorScheme.h"
@@ -62,12 +61,7 @@ CTourTaskList::CTourTaskList(QWidget* parent) : CListWidget(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     connect(delegate, &CTourTasListDelegate::editorCreated, this, &CTourTaskList::setTempEditor);
     connect(this, &QAbstractItemView::doubleClicked, this, &CTourTaskList::newTask);
-    const QString hint = uiText("Tour.Double clicked to add a new plan");
-    QTreeWidgetItem* add = addItem(hint);
-    add->setToolTip(0, plainToolTip(hint));  // the list is narrower than some languages' hint
-    add->setData(0, itemrole::FixedRow, 1);
-    add->setTextAlignment(0, Qt::AlignCenter);
-    add->setForeground(0, Qt::gray);
+    QTreeWidgetItem* add = addHintItem(uiText("Tour.Double clicked to add a new plan"));
     // Not a tour: never selected, also not while the tour it adds is named.
     add->setFlags(add->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsSelectable));
     CClientDocuments* documents = CClient::instance()->documents();

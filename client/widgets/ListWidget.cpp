@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -49,6 +51,15 @@ void CListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     paintCloseIcon(painter, option);
 }
 
+void CListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // A hint (a fixed row) reads in italics, in the list's own font and colour.
+    if (index.sibling(index.row(), 0).data(itemrole::FixedRow).toInt() != 0) {
+        option->font.setItalic(true);
+        option->fontMetrics = QFontMetrics(option->font);
+    }
+}
+
 QSize CListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(18);
@@ -85,6 +96,22 @@ QTreeWidgetItem* CListWidget::addItem(const QString& text, const QVariant& data)
     item->setText(0, text);
     item->setData(0, itemrole::RowData, data);
     return item;
+}
+
+QTreeWidgetItem* CListWidget::addHintItem(const QString& hint) {
+    QTreeWidgetItem* item = addItem(hint);
+    item->setData(0, itemrole::FixedRow, 1);
+    item->setToolTip(0, plainToolTip(hint));
+    item->setTextAlignment(0, Qt::AlignCenter);
+    item->setFirstColumnSpanned(true);
+    return item;
+}
+
+int CListWidget::hintWidth(const QString& hint) const {
+    QFont italic = font();
+    italic.setItalic(true);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return QFontMetrics(italic).horizontalAdvance(hint) + 2 * margin + 2 * frameWidth() + 2;
 }
 
 void CListWidget::removeItem(const QModelIndex& index) {

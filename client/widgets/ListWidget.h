@@ -20,6 +20,9 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
     mutable QPersistentModelIndex m_pressedIndex;
     int m_closeColumn = 1;
@@ -37,6 +40,12 @@ public:
     explicit CListWidget(QWidget* parent = nullptr);
 
     QTreeWidgetItem* addItem(const QString& text, const QVariant& data = QVariant());
+    // Adds a fixed row that tells what a double click does: across the close column, centred,
+    // in italics of the list's font and colour (readable in every look), its whole text as its
+    // tip.
+    QTreeWidgetItem* addHintItem(const QString& hint);
+    // The list's width that shows the hint row's text whole.
+    int hintWidth(const QString& hint) const;
     void removeItem(const QModelIndex& index);
     QModelIndex indexFromItem(const QTreeWidgetItem* item, int column = 0) const {
         return QTreeWidget::indexFromItem(item, column);

@@ -4,12 +4,15 @@
 // the GUI thread.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <string>
 #include <vector>
 
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/widgets/TitleBar.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
+#include "tests/client/alarm/SkinTestSupport.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
@@ -44,6 +47,57 @@ TEST_F(CruiseDialogE2eTest, TheAddHintFitsOrTipsItsText) {
     const int room = list->visualItemRect(hint).width();
     const bool fits = list->fontMetrics().horizontalAdvance(text) + 8 <= room;
     EXPECT_TRUE(fits || hint->toolTip(0) == text) << text.toStdString() << " in " << room;
+}
+
+// In the program's skin, as drawn: the hint row reads whole, the buttons keep a margin on both
+// sides of their texts, and the labels of the point editor, disabled until a cruise is chosen,
+// stand at least 4.5:1 from their background.
+TEST_F(CruiseDialogE2eTest, TextsReadWholeWithMarginsAndStandOutInTheSkin) {
+    CClient* client = loggedIn();
+    const auto window = reinterpret_cast<HWND>(quintptr{0x5101});
+    CPlayWndManager::instance()->getWndInfo(window)->channelId = QStringLiteral("car-1-1");
+    CCruiseCfgDlg dialog(client, window);
+    const QString sheet = alarmskin::defaultSkinSheet();
+    ASSERT_FALSE(sheet.isEmpty());
+    dialog.setStyleSheet(sheet);
+    dialog.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&dialog));
+    const QImage shot = dialog.grab().toImage();
+    ASSERT_EQ(shot.size(), dialog.size()) << "one pixel a pixel";
+    const auto inDialog = [&](const QWidget* w, const QRect& r) {
+        return QRect(w->mapTo(&dialog, r.topLeft()), r.size());
+    };
+
+    CListWidget* list = dialog.cruiseList();
+    QTreeWidgetItem* hint = list->topLevelItem(list->topLevelItemCount() - 1);
+    const QRect hintRow = inDialog(list->viewport(), list->visualItemRect(hint));
+    const QRect hintInk = sendral::test::inkBounds(shot, hintRow);
+    QFont italic = list->font();
+    italic.setItalic(true);
+    const QRect wholeInk = sendral::test::wholeTextInk(italic, hint->text(0));
+    EXPECT_GE(hintInk.width(), wholeInk.width() - 1) << hint->text(0).toStdString() << " is cut";
+
+    for (QToolButton* button : {dialog.addButton(), dialog.deleteButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        const QRect face = inDialog(button, button->rect());
+        const QRect ink = sendral::test::inkBounds(shot, face.adjusted(2, 2, -2, -2));
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.left() - face.left(), 5) << "the text touches the left edge";
+        EXPECT_GE(face.right() - ink.right(), 5) << "the text touches the right edge";
+    }
+
+    ASSERT_FALSE(dialog.addButton()->isEnabled()) << "no cruise chosen";
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    int disabled = 0;
+    for (const QLabel* label : labels) {
+        if (label->isEnabled() || label->text().isEmpty() || !label->isVisible()) {
+            continue;
+        }
+        SCOPED_TRACE(label->text().toStdString());
+        ++disabled;
+        EXPECT_GE(sendral::test::inkContrast(shot, inDialog(label, label->rect())), 4.5);
+    }
+    EXPECT_EQ(disabled, 2) << "the preset and stay labels";
 }
 
 TEST_F(CruiseDialogE2eTest, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
