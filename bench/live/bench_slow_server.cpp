@@ -6,6 +6,8 @@
 //     save did not happen fails);
 //   BM_AlarmPageAppliesOnASlowDisk/<ms>: the same Apply, with prompt answers, a changed alarm
 //     sound (sound.ini is written) and a disk whose every sync sleeps <ms> first;
+//   BM_LocalSettingsAppliesOnASlowDisk/<ms>: the local settings page's Apply with a changed
+//     record length (Config.ini is written) on a disk whose every sync sleeps <ms> first;
 //   BM_FenceDialogOpens/<ms>: from the fence device dialog's opening until it shows the server's
 //     record of the fence;
 //   BM_FenceDialogSaves/<ms>: from a click on its OK with one more device ticked until it closed
@@ -43,6 +45,7 @@
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/AppFolders.h"
+#include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
@@ -50,6 +53,7 @@
 #include "client/map/FenceInfoManager.h"
 #include "client/map/FenceList.h"
 #include "client/map/MapView.h"
+#include "client/shell/pages/LocalConfigPanel.h"
 #include "common/xml/AlarmGlobal.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/support/TempFolder.h"
@@ -297,6 +301,58 @@ void BM_AlarmPageAppliesOnASlowDisk(benchmark::State& state) {
     alarmPageRow(state, Slow::Disk, "alarm page applies, disk syncs");
 }
 BENCHMARK(BM_AlarmPageAppliesOnASlowDisk)
+    ->Arg(0)
+    ->Arg(300)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The local settings page's Apply, a record length changed each time (Config.ini is written),
+// on a disk whose every sync sleeps <ms> first: from the click until the page says it saved (a
+// row whose value the file does not hold fails).
+void BM_LocalSettingsAppliesOnASlowDisk(benchmark::State& state) {
+    int boxes = 0;
+    QString told;
+    const ModalBoxPresenter previous =
+        setModalBoxPresenter([&boxes, &told](const ModalBoxRequest& box) {
+            ++boxes;
+            told = box.text;
+            return ModalBoxButton::Ok;
+        });
+    CClient::instance();
+    qint64 longest = 0;
+    {
+        CLocalConfigPanel page(nullptr);
+        page.show();
+        g_syncSleepMs = int(state.range(0));
+        int minutes = 1;
+        for (auto _ : state) {
+            const int before = boxes;
+            minutes = minutes % 100 + 1;
+            page.m_leRecordLength->setText(QString::number(minutes));
+            TickGaps gaps;
+            page.m_btnApply->click();
+            if (!benchsupport::runUntil([&] { return boxes > before; }, kLimitMs)) {
+                state.SkipWithError("the page said nothing of the save");
+                break;
+            }
+            longest = std::max(longest, gaps.longestMs());
+            const QString config = localsettings::configFile(CInitLanguage::instance()->appPath());
+            if (told != uiText("Tip.Save success!") ||
+                CIniSettings(config).value(QStringLiteral("LocalSet_Info/RecordSize")).toInt() !=
+                    minutes * 60) {
+                state.SkipWithError("Config.ini does not hold the saved record length");
+                break;
+            }
+        }
+        g_syncSleepMs = 0;
+    }
+    state.counters["longest_gap_ms"] = double(longest);
+    longestGaps()[{"local settings apply, disk syncs", state.range(0)}] = longest;
+    CClient::release();
+    setModalBoxPresenter(previous);
+}
+BENCHMARK(BM_LocalSettingsAppliesOnASlowDisk)
     ->Arg(0)
     ->Arg(300)
     ->Iterations(3)

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
+#include "client/controller/settings/ClientSettings.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
@@ -59,6 +60,8 @@ CEmailConfigDlg::CEmailConfigDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui
     m_ui->m_cbOfflineEmail->setChecked(settings->offlineEmail);
     connect(m_ui->m_btnOK, &QAbstractButton::clicked, this, &CEmailConfigDlg::onOK);
     connect(m_ui->m_btnCancel, &QAbstractButton::clicked, this, &CEmailConfigDlg::onCancel);
+    connect(CClient::instance()->settings(), &CClientSettings::emailConfigSaved, this,
+            &CEmailConfigDlg::onSaved);
 }
 
 CEmailConfigDlg::~CEmailConfigDlg() = default;
@@ -145,12 +148,42 @@ void CEmailConfigDlg::onOK() {
                 m_ui->m_leServerIP->text().toUtf8(), m_ui->m_leRecverEmail->text().toUtf8(),
                 m_ui->m_leSenderEmail->text().toUtf8(), m_ui->m_leSenderPwd->text().toUtf8(),
                 m_ui->m_cbSSL->isChecked());
-    if (!CClient::instance()->setEmailConfig(config, m_ui->m_cbAlarmEmail->isChecked(),
-                                             m_ui->m_cbOfflineEmail->isChecked())) {
+    // Written off the GUI thread; the dialog waits for the outcome (onSaved), its buttons off.
+    if (!CClient::instance()->settings()->startEmailConfigSave(
+            config, m_ui->m_cbAlarmEmail->isChecked(), m_ui->m_cbOfflineEmail->isChecked())) {
+        return;
+    }
+    setSaving(true);
+}
+
+void CEmailConfigDlg::onSaved(bool saved) {
+    if (!m_saving) {
+        return;
+    }
+    setSaving(false);
+    if (!saved) {
         showPromptBox(this, QStringLiteral("Tip.Save failed!"));
         return;  // the dialog stays open with what was typed
     }
     accept();
+}
+
+void CEmailConfigDlg::setSaving(bool saving) {
+    m_saving = saving;
+    m_ui->m_btnOK->setEnabled(!saving);
+    m_ui->m_btnCancel->setEnabled(!saving);
+    if (saving) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void CEmailConfigDlg::reject() {
+    // Closed only once a save that runs has answered: it is told then.
+    if (!m_saving) {
+        QDialog::reject();
+    }
 }
 
 void CEmailConfigDlg::onCancel() {

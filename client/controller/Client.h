@@ -98,11 +98,8 @@ public:
     LocalSettings* localSettings();
     bool multiPage() const;
     int loadLocalSettings();
-    int saveLocalSettings();
-    int commitLocalSettings(const LocalSettings& wanted);
     void loadAlarmSoundPaths();
     QMap<int, QString>& alarmSoundFiles();
-    bool setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail);
     void getEmailConfig(EmailConfig* out) const;
     void sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId);
     void sendOfflineEmail(const QString& text, CDevice* device);

@@ -470,24 +470,12 @@ int CClient::loadLocalSettings() {
     return settings()->loadLocalSettings();
 }
 
-int CClient::saveLocalSettings() {
-    return settings()->saveLocalSettings();
-}
-
-int CClient::commitLocalSettings(const LocalSettings& wanted) {
-    return settings()->commitLocalSettings(wanted);
-}
-
 void CClient::loadAlarmSoundPaths() {
     settings()->loadAlarmSoundPaths();
 }
 
 AlarmSoundMap& CClient::alarmSoundFiles() {
     return settings()->alarmSounds();
-}
-
-bool CClient::setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail) {
-    return settings()->setEmailConfig(config, alarmEmail, offlineEmail);
 }
 
 void CClient::getEmailConfig(EmailConfig* out) const {

@@ -19,6 +19,15 @@ namespace {
 
 // The server call of the password change: one at a time.
 constexpr char kPasswordCall[] = "password change";
+// The saves of Config.ini, off the GUI thread: one of each at a time.
+constexpr char kLocalSave[] = "local settings save";
+constexpr char kEmailSave[] = "mail settings save";
+
+// What a local settings save did.
+struct LocalSave {
+    bool saved = false;
+    bool autoStartSet = true;
+};
 
 QString appFolder() {
     return CInitLanguage::instance()->appPath();
@@ -39,25 +48,41 @@ int CClientSettings::loadLocalSettings() {
     return 0;
 }
 
-int CClientSettings::saveLocalSettings() {
-    const bool saved = localsettings::save(m_settings, appFolder());
-    P_Client_SetMediaProtocol(1);
-    return saved ? 0 : P_CLIENT_ERR_GENERAL;
+bool CClientSettings::startLocalSettingsSave(const LocalSettings& wanted, const QString& program) {
+    const QString folder = appFolder();
+    const auto job = [wanted, program, folder] {
+        LocalSave save;
+        save.saved = localsettings::save(wanted, folder);
+        if (!save.saved) {
+            return save;  // the backup stays: it restores the file at start
+        }
+        QFile::remove(localsettings::backupFile(folder));
+        if (wanted.autoStart) {
+            save.autoStartSet = localsettings::autoStartRegistered(program) ||
+                                localsettings::registerAutoStart(program);
+        } else {
+            save.autoStartSet = localsettings::unregisterAutoStart();
+        }
+        return save;
+    };
+    const auto done = [this, wanted, program](LocalSave save) {
+        // Settings that could not be stored are not put to use either (as the mail settings):
+        // new recordings would go to a folder the next start no longer knows.
+        if (save.saved) {
+            P_Client_SetMediaProtocol(1);
+            localsettings::takeSaved(m_settings, wanted);
+            if (!save.autoStartSet) {
+                // The entry decides whether the program starts with the session.
+                m_settings.autoStart = localsettings::autoStartRegistered(program);
+            }
+        }
+        emit localSettingsSaved(save.saved, save.autoStartSet);
+    };
+    return CServerCalls::run(this, kLocalSave, job, done) == CServerCalls::Start::Started;
 }
 
-int CClientSettings::commitLocalSettings(const LocalSettings& wanted) {
-    // Settings that could not be stored are not put to use either (as the mail settings): new
-    // recordings would go to a folder the next start no longer knows. The backup stays while
-    // Config.ini could not be written: it restores the file at start.
-    if (!localsettings::save(wanted, appFolder())) {
-        return P_CLIENT_ERR_GENERAL;
-    }
-    P_Client_SetMediaProtocol(1);
-    CEmailPro* sender = m_settings.emailPro;
-    m_settings = wanted;
-    m_settings.emailPro = sender;
-    QFile::remove(localsettings::backupFile(appFolder()));
-    return 0;
+bool CClientSettings::localSettingsSaveRunning() const {
+    return CServerCalls::isRunning(this, kLocalSave);
 }
 
 void CClientSettings::loadAlarmSoundPaths() {
@@ -69,18 +94,29 @@ void CClientSettings::loadAlarmSoundsWithDefaults() {
         appFolder(), CInitLanguage::instance()->resourcePath());
 }
 
-bool CClientSettings::setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail) {
-    // Settings that could not be stored are not put to use either: the next start would lose
-    // them, and the operator keeps the dialog to try again.
-    if (!localsettings::saveEmail(appFolder(), config, alarmEmail, offlineEmail)) {
-        return false;
-    }
-    m_settings.alarmEmail = alarmEmail;
-    m_settings.offlineEmail = offlineEmail;
-    if (m_settings.emailPro) {
-        m_settings.emailPro->setConfig(config);
-    }
-    return true;
+bool CClientSettings::startEmailConfigSave(const EmailConfig& config, bool alarmEmail,
+                                           bool offlineEmail) {
+    const QString folder = appFolder();
+    const auto job = [config, alarmEmail, offlineEmail, folder] {
+        return localsettings::saveEmail(folder, config, alarmEmail, offlineEmail);
+    };
+    const auto done = [this, config, alarmEmail, offlineEmail](bool saved) {
+        // Settings that could not be stored are not put to use either: the next start would
+        // lose them, and the operator keeps the dialog to try again.
+        if (saved) {
+            m_settings.alarmEmail = alarmEmail;
+            m_settings.offlineEmail = offlineEmail;
+            if (m_settings.emailPro) {
+                m_settings.emailPro->setConfig(config);
+            }
+        }
+        emit emailConfigSaved(saved);
+    };
+    return CServerCalls::run(this, kEmailSave, job, done) == CServerCalls::Start::Started;
+}
+
+bool CClientSettings::emailConfigSaveRunning() const {
+    return CServerCalls::isRunning(this, kEmailSave);
 }
 
 void CClientSettings::getEmailConfig(EmailConfig* out) const {

@@ -30,19 +30,26 @@ public:
     // Reads Config.ini (see localsettings::load) and creates the mail sender on the first call;
     // 0.
     int loadLocalSettings();
-    // Write Config.ini: 0, or P_CLIENT_ERR_GENERAL when it could not be written.
-    int saveLocalSettings();
-    // Writes the wanted settings to Config.ini and, once written, puts them in use (the mail
-    // sender stays): 0. P_CLIENT_ERR_GENERAL, with the settings in use unchanged and the backup
-    // copy kept, when the file could not be written.
-    int commitLocalSettings(const LocalSettings& wanted);
+    // Saves the wanted settings off the GUI thread (CServerCalls, a disk that syncs slowly never
+    // holds it): Config.ini (only the keys that changed; see localsettings::save) and the
+    // autostart entry of `program` as wanted.autoStart asks (written only when it does not say
+    // so already). Once Config.ini is written the settings it holds are put to use (those
+    // localsettings::takeSaved names: the mail settings stay as they are by then) and the
+    // backup copy goes; when it could not be, the settings in use stay and the
+    // backup is kept. The outcome comes in localSettingsSaved. False, with nothing started, while
+    // a save runs. A quit meanwhile waits for the save (the controller's clear-up).
+    bool startLocalSettingsSave(const LocalSettings& wanted, const QString& program);
+    bool localSettingsSaveRunning() const;
     // The alarm sounds of sound.ini as they are.
     void loadAlarmSoundPaths();
     // The alarm sounds of sound.ini, each missing one given its default file (written back).
     void loadAlarmSoundsWithDefaults();
-    // Writes the mail settings and both flags to Config.ini, then keeps the flags and hands the
-    // settings to the sender. False, with nothing kept, when the file could not be written.
-    bool setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail);
+    // Writes the mail settings and both flags to Config.ini off the GUI thread (as
+    // startLocalSettingsSave), then keeps the flags and hands the settings to the sender;
+    // nothing is kept when the file could not be written. The outcome comes in emailConfigSaved.
+    // False, with nothing started, while a save of them runs.
+    bool startEmailConfigSave(const EmailConfig& config, bool alarmEmail, bool offlineEmail);
+    bool emailConfigSaveRunning() const;
     void getEmailConfig(EmailConfig* out) const;
     // Ends the mail sender (the controller's clean-up); mails are sent no more.
     void releaseMailSender();
@@ -75,6 +82,12 @@ public:
     bool passwordChangeRunning() const;
 
 signals:
+    // The end of startLocalSettingsSave: whether Config.ini was written (the settings are in use)
+    // and whether the autostart entry says what was wanted (when it was written; false: the
+    // autoStart flag now follows the entry as it is).
+    void localSettingsSaved(bool saved, bool autoStartSet);
+    // The end of startEmailConfigSave: whether Config.ini was written (the settings are in use).
+    void emailConfigSaved(bool saved);
     // The end of startPasswordChange: the SDK's result, and whether a password the server took
     // is kept where it was to be (false: it was to be kept and could not be).
     void passwordChangeAnswered(int code, bool remembered);

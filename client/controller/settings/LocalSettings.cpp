@@ -269,6 +269,20 @@ bool save(const LocalSettings& s, const QString& appPath) {
     return ini.sync();
 }
 
+void takeSaved(LocalSettings& inUse, const LocalSettings& saved) {
+    inUse.autoLogin = saved.autoLogin;
+    inUse.autoStart = saved.autoStart;
+    inUse.resumeLastTask = saved.resumeLastTask;
+    inUse.recordSize = saved.recordSize;
+    inUse.language = saved.language;
+    inUse.recordPath = saved.recordPath;
+    inUse.picPath = saved.picPath;
+    inUse.alarmReport = saved.alarmReport;
+    inUse.alarmVideo = saved.alarmVideo;
+    inUse.useAccessory = saved.useAccessory;
+    inUse.singleMulty = saved.singleMulty;
+}
+
 bool saveEmail(const QString& appPath, const EmailConfig& c, bool alarmEmail, bool offlineEmail) {
     // A password that cannot be enciphered (no key could be kept) is not stored as an empty
     // one, nor in clear: nothing is written and the save fails.

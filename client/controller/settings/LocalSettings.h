@@ -68,6 +68,9 @@ EmailConfig load(LocalSettings& settings, const QString& appPath);
 // false when Config.ini could not be written (it then keeps what it held, and so does the
 // backup, which the caller removes only after a save that succeeded).
 bool save(const LocalSettings& settings, const QString& appPath);
+// Copies the fields that save() writes from `saved` into `inUse`, and only those: a save that
+// ran meanwhile (the mail flags') keeps what it put to use.
+void takeSaved(LocalSettings& inUse, const LocalSettings& saved);
 
 // Writes the e-mail keys and both flags (only those that changed); false, with nothing written,
 // when a password cannot be enciphered, and false when Config.ini could not be written.

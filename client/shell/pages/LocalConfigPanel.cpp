@@ -2,11 +2,13 @@
 
 #include "client/shell/pages/LocalConfigPanel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QIntValidator>
 
 #include "client/controller/Client.h"
+#include "client/controller/settings/ClientSettings.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
@@ -51,6 +53,8 @@ CLocalConfigPanel::CLocalConfigPanel(QWidget* parent) : QFrame(parent) {
     initText();
     initSettings();
     connect(m_btnApply, &QAbstractButton::clicked, this, &CLocalConfigPanel::applySettings);
+    connect(CClient::instance()->settings(), &CClientSettings::localSettingsSaved, this,
+            &CLocalConfigPanel::savedSettings);
     connect(m_btnDefault, &QAbstractButton::clicked, this, &CLocalConfigPanel::initSettings);
     connect(m_ckbSingle_Multy, &QAbstractButton::clicked, this, &CLocalConfigPanel::onSingalMulty);
     m_btnApply->setObjectName(QStringLiteral("BtnBottom"));
@@ -151,33 +155,42 @@ void CLocalConfigPanel::applySettings() {
     wanted.picPath = m_lePicturePath->text();
     wanted.recordPath = m_leHandleRdPath->text();
     wanted.alarmVideo = m_ckbAlarmVideo->isChecked();
-    if (CClient::instance()->commitLocalSettings(wanted) != 0) {
+    // Written off the GUI thread; the page waits for the outcome (savedSettings) with Apply off.
+    if (!CClient::instance()->settings()->startLocalSettingsSave(
+            wanted, QCoreApplication::applicationFilePath())) {
+        return;
+    }
+    m_saving = true;
+    m_languageChanged = languageChanged;
+    m_btnApply->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+}
+
+void CLocalConfigPanel::savedSettings(bool saved, bool autoStartSet) {
+    if (!m_saving) {
+        return;
+    }
+    m_saving = false;
+    m_btnApply->setEnabled(true);
+    unsetCursor();
+    if (!saved) {
         inform(this, uiText("Tip.Save failed!"));
         return;
     }
     QString told = uiText("Tip.Save success!");
-    if (!updateAutoStart()) {
-        // The entry decides whether the program starts with the session: the flag and the box
-        // show what it says now.
-        settings->autoStart =
-            localsettings::autoStartRegistered(QCoreApplication::applicationFilePath());
-        m_ckbAutoStart->setChecked(settings->autoStart);
+    if (!autoStartSet) {
+        // The entry decides whether the program starts with the session: the box shows what it
+        // says now.
+        m_ckbAutoStart->setChecked(CClient::instance()->localSettings()->autoStart);
         told = uiText("Tip.Start with the OS failed!");
     }
-    if (!languageChanged) {
+    if (!m_languageChanged) {
         inform(this, told);
         return;
     }
     // No restart is offered: the operator restarts when it suits, in the language now stored.
     inform(this, QStringLiteral("%1\n%2").arg(told, uiText("Tip.Language&some changed will be in "
                                                            "effect after the restart!")));
-}
-
-bool CLocalConfigPanel::updateAutoStart() {
-    if (m_ckbAutoStart->isChecked()) {
-        return localsettings::registerAutoStart(QCoreApplication::applicationFilePath());
-    }
-    return localsettings::unregisterAutoStart();
 }
 
 void CLocalConfigPanel::browseFolder(QLineEdit* box, const char* tooLongKey) {

@@ -9,9 +9,9 @@
 // The page on which the operator edits the client's local settings: interface language, start
 // with the desktop session, the live-view options, the picture and record folders and the
 // length of local record files. It keeps no settings of its own: it shows and edits the
-// controller's LocalSettings record, asks the controller to write them (and says when that
-// failed), maintains the autostart entry, and after a language change tells that it applies at
-// the next start.
+// controller's LocalSettings record, asks the controller to write them with the autostart entry
+// (off the GUI thread: Apply is off until the outcome, which it then tells, a failure too), and
+// after a language change tells that it applies at the next start.
 class CLocalConfigPanel : public QFrame, public Ui::CLocalConfigPanel {
     Q_OBJECT
 public:
@@ -32,6 +32,12 @@ public slots:
     void on_m_btnPicturePreview_clicked();
     void on_m_btnHandlePreview_clicked();
     void onSingalMulty(bool checked);
+    // The outcome of the save Apply started (CClientSettings::localSettingsSaved).
+    void savedSettings(bool saved, bool autoStartSet);
+
+public:
+    // Whether a save Apply started runs (Apply is off meanwhile).
+    bool saving() const { return m_saving; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,6 +47,7 @@ private:
     void initText();
     // Asks for a folder; refuses one longer than kMaxFolderBytes with the message of the key.
     void browseFolder(QLineEdit* box, const char* tooLongKey);
-    // Writes or removes the autostart entry as the box says; false when that failed.
-    bool updateAutoStart();
+
+    bool m_saving = false;           // a save Apply started has not answered yet
+    bool m_languageChanged = false;  // that save changes the language
 };

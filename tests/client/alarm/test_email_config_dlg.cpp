@@ -26,6 +26,7 @@
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
+#include "tests/support/HeldSettingsLock.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/SmtpPeerProcess.h"
 #include "tests/support/TextInk.h"
@@ -76,6 +77,12 @@ protected:
 
     QString configPath() const { return m_appDir + QStringLiteral("/Config.ini"); }
 
+    // Presses OK and waits for the save it started (if any) to answer.
+    void pressOK(Ui::EmailConfigDlg* f) {
+        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        EXPECT_TRUE(QtWaitUntil([&] { return !m_dialog->saving(); }));
+    }
+
     // Settings for the peer saved in the dialog (offline mails on, TLS), then an offline mail of
     // the controller about car-1.
     void sendThroughDialog(const SmtpPeerProcess& peer, const SmtpPeerProcess::Options& options) {
@@ -87,7 +94,7 @@ protected:
         type(f->m_leSenderEmail, QString::fromStdString(options.user));
         type(f->m_leSenderPwd, QString::fromStdString(options.password));
         type(f->m_leRecverEmail, QStringLiteral("duty@example.test"));
-        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        pressOK(f);
 
         CYQOrganization org;
         const std::string text = orgtext::organization(orgtext::department(
@@ -196,7 +203,7 @@ TEST_F(EmailConfigDlgTest, SaveWritesConfigAndHandsItToTheSender) {
     type(f->m_leSenderEmail, QStringLiteral("alarm@example.test"));
     type(f->m_leSenderPwd, password);
     type(f->m_leRecverEmail, QStringLiteral("duty@example.test"));
-    QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+    pressOK(f);
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
 
     EmailConfig config;
@@ -262,7 +269,7 @@ TEST_F(EmailConfigDlgTest, TooLongSettingIsRefusedNeverCut) {
         type(box, row.text);
         ASSERT_EQ(box->text(), row.text);
         m_boxes.clear();
-        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        pressOK(f);
         EmailConfig config;
         CClient::instance()->getEmailConfig(&config);
         if (!row.saved) {
@@ -313,7 +320,7 @@ TEST_F(EmailConfigDlgTest, StoredPortOutOfRangeIsRefused) {
             QByteArray("[LocalSet_Info]\nAlarmEmail=true\nEmailServerPort=") + stored + "\n";
         Ui::EmailConfigDlg* f = open(config);
         EXPECT_EQ(f->m_leServerPort->text(), QLatin1String(stored));
-        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        pressOK(f);
         ASSERT_EQ(m_boxes.size(), 1);
         EXPECT_EQ(m_boxes[0].text, uiText("Tip.Email port out of range"));
         EXPECT_NE(m_boxes[0].text, uiText("Tip.Email setting too long"));
@@ -360,7 +367,7 @@ TEST_F(EmailConfigDlgTest, SaveThatFailsSaysSoAndKeepsTheDialogOpen) {
         type(f->m_leServerIP, QStringLiteral("b.test"));
         type(f->m_leSenderPwd, QStringLiteral("secret-typed"));
         QTest::mouseClick(f->m_cbOfflineEmail, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        pressOK(f);
         ASSERT_EQ(m_boxes.size(), 1);
         EXPECT_EQ(m_boxes[0].text, uiText("Tip.Save failed!"));
         EXPECT_NE(m_boxes[0].text, QStringLiteral("Tip.Save failed!"));
@@ -376,7 +383,7 @@ TEST_F(EmailConfigDlgTest, SaveThatFailsSaysSoAndKeepsTheDialogOpen) {
         }
 
         row.mend();
-        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        pressOK(f);
         EXPECT_EQ(m_boxes.size(), 1);
         EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
         EXPECT_FALSE(m_dialog->isVisible());
@@ -389,6 +396,35 @@ TEST_F(EmailConfigDlgTest, SaveThatFailsSaysSoAndKeepsTheDialogOpen) {
         m_dialog.reset();
         CClient::release();
     }
+}
+
+// Config.ini is written off the GUI thread: while the save waits for the file (another writer
+// holds it), OK returns, the dialog stays with its buttons off and does not close (Esc, the
+// title's close), and the sender keeps its settings; once written, the dialog closes and the
+// sender has them.
+TEST_F(EmailConfigDlgTest, ASaveWaitsForTheFileOffTheGuiThread) {
+    Ui::EmailConfigDlg* f = open("[LocalSet_Info]\nAlarmEmail=true\nEmailServerIP=a.test\n");
+    type(f->m_leServerIP, QStringLiteral("b.test"));
+    EmailConfig config;
+    {
+        sendral::test::HeldSettingsLock busy(configPath());
+        ASSERT_TRUE(busy.held());
+        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        EXPECT_TRUE(m_dialog->saving());
+        EXPECT_FALSE(f->m_btnOK->isEnabled());
+        EXPECT_FALSE(f->m_btnCancel->isEnabled());
+        m_dialog->reject();
+        EXPECT_TRUE(m_dialog->isVisible());
+        CClient::instance()->getEmailConfig(&config);
+        EXPECT_STREQ(config.server, "a.test");
+    }
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_dialog->saving(); }));
+    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(m_dialog->isVisible());
+    CClient::instance()->getEmailConfig(&config);
+    EXPECT_STREQ(config.server, "b.test");
+    EXPECT_EQ(CIniSettings(configPath()).value("LocalSet_Info/EmailServerIP").toString(), "b.test");
 }
 
 // Settings saved in the dialog are the ones the next mail goes out with: an offline mail of

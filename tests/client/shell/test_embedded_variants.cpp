@@ -195,6 +195,7 @@ TEST_P(VariantTest, ALanguageChangeOffersNoRestart) {
     m_config->m_cmblanguage->setCurrentIndex(other);
     m_boxes.clear();
     QTest::mouseClick(m_config->m_btnApply, Qt::LeftButton);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !m_config->saving(); }));
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].title, text("System.Prompt"));
     EXPECT_EQ(m_boxes[0].text,

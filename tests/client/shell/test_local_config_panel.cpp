@@ -10,11 +10,13 @@
 #include <QTimer>
 
 #include "client/controller/Client.h"
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/widgets/FileChooser.h"
 #include "client/shell/pages/LocalConfigPanel.h"
 #include "tests/client/controller/ControllerFixture.h"
+#include "tests/support/HeldSettingsLock.h"
 #include "tests/support/QtWaitUntil.h"
 
 namespace {
@@ -57,10 +59,11 @@ protected:
         QTest::keyClicks(page().m_leRecordLength, text);
     }
 
-    // Clicks Apply and answers the texts of the boxes it showed.
+    // Clicks Apply, waits for the save's outcome and answers the texts of the boxes it showed.
     QStringList apply() {
         m_boxes.clear();
         QTest::mouseClick(page().m_btnApply, Qt::LeftButton);
+        EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return !page().saving(); }));
         QStringList texts;
         for (const ModalBoxRequest& box : m_boxes) {
             EXPECT_EQ(box.title, uiText("System.Prompt"));
@@ -144,6 +147,47 @@ TEST_F(LocalConfigPanelTest, ApplyStoresTheRecordLengthAndRefusesOutOfRange) {
             EXPECT_FALSE(QFile::exists(m_appDir + QStringLiteral("/Config.ini")));
         }
     }
+}
+
+// Config.ini is written off the GUI thread: while its save waits for the file (another writer
+// holds it), Apply returns, the page shows that it works and starts no second save, and the
+// settings are put to use only once written, and only those it wrote (the mail flags, saved by
+// their dialog meanwhile, stay). A quit while a save runs waits for it: the file holds the new
+// value once the controller is released.
+TEST_F(LocalConfigPanelTest, ApplyWritesOffTheGuiThreadAndAQuitWaitsForIt) {
+    const QString config = m_appDir + QStringLiteral("/Config.ini");
+    settings()->recordSize = 300;
+    {
+        sendral::test::HeldSettingsLock busy(config);
+        ASSERT_TRUE(busy.held());
+        typeRecordLength("7");
+        m_boxes.clear();
+        QTest::mouseClick(page().m_btnApply, Qt::LeftButton);
+        EXPECT_TRUE(page().saving());
+        EXPECT_FALSE(page().m_btnApply->isEnabled());
+        EXPECT_EQ(settings()->recordSize, 300u);
+        page().applySettings();
+        EXPECT_TRUE(m_boxes.isEmpty());
+        // The mail dialog's save puts its flags to use meanwhile.
+        settings()->alarmEmail = !settings()->alarmEmail;
+    }
+    const bool alarmEmail = settings()->alarmEmail;
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !page().saving(); }));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, uiText("Tip.Save success!"));
+    EXPECT_TRUE(page().m_btnApply->isEnabled());
+    EXPECT_EQ(settings()->recordSize, 420u);
+    EXPECT_EQ(settings()->alarmEmail, alarmEmail)
+        << "the mail flags stay as the mail save left them";
+    EXPECT_EQ(configValue("LocalSet_Info/RecordSize"), QStringLiteral("420"));
+
+    sendral::test::HeldSettingsLock untilTheQuit(config, [] { return CServerCalls::ending(); });
+    ASSERT_TRUE(untilTheQuit.held());
+    typeRecordLength("8");
+    QTest::mouseClick(page().m_btnApply, Qt::LeftButton);
+    ASSERT_TRUE(page().saving());
+    CClient::release();
+    EXPECT_EQ(configValue("LocalSet_Info/RecordSize"), QStringLiteral("480"));
 }
 
 TEST_F(LocalConfigPanelTest, NinetySecondsShowAsOneMinuteAndApplyAsSixty) {
