@@ -15,6 +15,7 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/services/tour/DecoderPreProgram.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -169,6 +170,35 @@ TEST_F(DocumentTalkTest, ANewLoginTellsAndAsksAgain) {
         EXPECT_EQ(client->saveAlarmConfig(3, false), 0);
         EXPECT_EQ(boxTexts(), (QStringList{told, asked}));
     }
+}
+
+// A replace whose server text cannot be kept in its file (a full disk) sends nothing and says
+// which file could not be written; the server keeps its text.
+TEST_F(DocumentTalkTest, AReplaceWhoseOldTextCannotBeKeptSendsNothingAndSaysSo) {
+    const char kUnreadable[] = "<Enable><Device id=\"car-1\" /></Enable>";
+    m_platform->Cms().SetDataBlock("1-enable.xml", kUnreadable);
+    CClient* client = loggedIn();
+    client->documents()->reloadAlarmConfig();
+    client->documents()->alarmEnable()->AddDevice("van-1");
+    m_answer = ModalBoxButton::Yes;
+    m_boxes.clear();
+    {
+        sendral::test::FileSizeLimit full(4);
+        ASSERT_TRUE(full.Valid());
+        EXPECT_EQ(client->saveAlarmConfig(4, false), 0);
+        ASSERT_TRUE(
+            sendral::test::QtWaitUntil([&] { return !client->documents()->replacePending(4); }));
+    }
+    const serverdocument::Save last = client->documents()->lastSave(4);
+    EXPECT_EQ(last.outcome, DocumentSave::NotKept);
+    EXPECT_TRUE(last.keptIn.startsWith(QDir(m_appDir).filePath(QStringLiteral("enable.xml."))));
+    EXPECT_FALSE(QFile::exists(last.keptIn));
+    EXPECT_EQ(boxTexts(),
+              (QStringList{ui("Tip.Document replace").arg(QStringLiteral("enable.xml"), m_appDir),
+                           ui("Tip.Document not kept")
+                               .arg(QStringLiteral("enable.xml"), last.keptIn, last.keptError)}));
+    EXPECT_FALSE(last.keptError.isEmpty());
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-enable.xml"), kUnreadable);
 }
 
 }  // namespace
