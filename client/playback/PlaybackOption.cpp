@@ -39,6 +39,8 @@ CPlaybackOption::CPlaybackOption(QWidget* parent) : QFrame(parent) {
     optionsGroup->setObjectName(QStringLiteral("PlayBckGroup"));
     optionsTip->setObjectName(QStringLiteral("PlayBackTip"));
     multiPlayLabel->setObjectName(QStringLiteral("PlayBackTipLabel"));
+    // Its text a little off the box before it, which the box's square fills to its edge.
+    multiPlayLabel->setContentsMargins(6, 0, 0, 0);
     PlayBackTipLabel->setContentsMargins(10, 0, 0, 0);
 
     CClient* client = CClient::instance();

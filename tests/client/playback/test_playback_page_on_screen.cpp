@@ -10,6 +10,7 @@
 #include "client/playback/TimeAxle.h"
 #include "client/widgets/MyTabWidget.h"
 #include "tests/client/playback/PlaybackPageFixture.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -120,6 +121,56 @@ TEST_F(PlaybackPageOnScreenTest, FourWindowsPlaying) {
         const QRgb empty = shot.pixel(row.left() + qMax(early, 2), row.center().y());
         EXPECT_NE(played, empty) << "row " << i;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The multi-play box and its label stand apart on the screen: blank columns between the box and
+// the first letter of "Multi-play".
+TEST_F(PlaybackPageOnScreenTest, MultiPlayBoxStandsApartFromItsLabel) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    CPlayBackPanel* page = openPage();
+    page->move(0, 0);
+    showLeftPage(0);
+    const QWidget* box = form()->MultyCheck;
+    const QWidget* label = form()->multiPlayLabel;
+    ASSERT_TRUE(QtWaitUntil([&] { return box->isVisible() && label->isVisible(); }));
+    const QRect boxArea(box->mapToGlobal(QPoint(0, 0)), box->size());
+    const QRect strip = boxArea.united(QRect(label->mapToGlobal(QPoint(0, 0)), label->size()));
+    // Whether a column of the strip holds anything but the strip's background.
+    const auto inked = [](const QImage& shot, int x) {
+        const QColor background(sendral::test::commonestColour(shot, shot.rect()));
+        for (int y = 0; y < shot.height(); ++y) {
+            if (sendral::test::contrastRatio(background, QColor(shot.pixel(x, y))) >= 1.5) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int gap = -1;
+    QImage shot;
+    const bool found = QtWaitUntil([&] {
+        shot = page->screen()
+                   ->grabWindow(0, strip.x(), strip.y(), strip.width(), strip.height())
+                   .toImage();
+        int boxEnd = boxArea.right() - strip.x();
+        while (boxEnd > 0 && !inked(shot, boxEnd)) {
+            --boxEnd;
+        }
+        int letter = boxArea.right() - strip.x() + 1;
+        while (letter < shot.width() && !inked(shot, letter)) {
+            ++letter;
+        }
+        gap = letter - boxEnd - 1;
+        return boxEnd > 0 && letter < shot.width();
+    });
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/playback_multi_play.png"));
+    ASSERT_TRUE(found) << "the box and its label are drawn";
+    EXPECT_GE(gap, 4) << "the label's first letter touches the box";
 }
 
 }  // namespace
