@@ -38,12 +38,12 @@ struct ModalBoxRequest {
     QString title;
     QString text;
     ModalBoxButtons buttons = ModalBoxButton::Ok;
-    // The Yes button's text when it names the act ("Replace"); empty: the standard text.
-    QString yesText;
     // The button that Enter presses; NoButton: none.
     ModalBoxButton defaultButton = ModalBoxButton::NoButton;
     // The window the box is modal to; null: none. Not owned; the presenter only reads it.
     QWidget* parent = nullptr;
+    // The Yes button's text when it names the act ("Replace"); empty: the standard text.
+    QString yesText = QString();
 };
 
 // Opens the box, returns when the operator has closed it, and answers the button pressed
