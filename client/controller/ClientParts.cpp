@@ -5,6 +5,7 @@
 #include "client/controller/devices/DeviceConfig.h"
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/gps/GpsTracks.h"
+#include "client/controller/live/LivePresets.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/Playback.h"
@@ -16,15 +17,15 @@
 // ---- live video and window actions ----------------------------------------------------------
 
 QStandardItemModel* CClient::getPresetModel() {
-    return live()->presetModel();
+    return live()->presets()->presetModel();
 }
 
 QStandardItemModel* CClient::getCruiseModel() {
-    return live()->cruiseModel();
+    return live()->presets()->cruiseModel();
 }
 
 XMLCruiseConfigParser* CClient::getCruiseConfig() {
-    return live()->cruiseConfig();
+    return live()->presets()->cruiseConfig();
 }
 
 void CClient::openVideoByIndex(int index, const QString& id, int stream, int openType) {
@@ -44,11 +45,11 @@ void CClient::ptzControl(QString id, int command, int value) {
 }
 
 int CClient::ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3) {
-    return live()->ptzControlEx(channelId, command, p1, p2, p3);
+    return live()->presets()->ptzControlEx(channelId, command, p1, p2, p3);
 }
 
 void CClient::getPTZTourData(const QString& channelId) {
-    live()->getPTZTourData(channelId);
+    live()->presets()->getPTZTourData(channelId);
 }
 
 void CClient::closePlaybackSound(HWND window) {
@@ -109,7 +110,7 @@ void CClient::onOfflineReconnection(QString channelId) {
 }
 
 void CClient::GetPrePonitData(QString channelId) {
-    live()->GetPrePonitData(channelId);
+    live()->presets()->GetPrePonitData(channelId);
 }
 
 void CClient::onOpenPicture(QString file) {

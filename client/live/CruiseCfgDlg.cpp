@@ -1,6 +1,7 @@
 // The cruise dialog: its layout, and cruise and point edits sent to the SDK before the lists.
 
 #include "client/live/CruiseCfgDlg.h"
+#include "client/controller/live/LivePresets.h"
 #include "client/controller/live/LiveVideo.h"
 
 #include <QComboBox>
@@ -81,7 +82,7 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     connect(m_btnAdd, &QToolButton::clicked, this, &CCruiseCfgDlg::addPrePoint);
     connect(m_btnDel, &QToolButton::clicked, this, &CCruiseCfgDlg::removePrePoint);
     if (m_client) {
-        connect(m_client->live(), &CLiveVideo::cruiseEditAnswered, this,
+        connect(m_client->live()->presets(), &CLivePresets::cruiseEditAnswered, this,
                 &CCruiseCfgDlg::onEditAnswered);
         // An edit sent from an earlier dialog still runs: this one waits for its answer.
         showWorking(working());
@@ -203,12 +204,12 @@ void CCruiseCfgDlg::runForActiveWindow(CClient* client, QWidget* parent) {
     // back when it has answered.
     CPlayWndManager* registry = CPlayWndManager::existing();
     if (const CPlayWndInfo* record = registry ? registry->getWndInfo(window) : nullptr) {
-        client->live()->readCruisesAfterEdit(record->channelId);
+        client->live()->presets()->readCruisesAfterEdit(record->channelId);
     }
 }
 
 bool CCruiseCfgDlg::working() const {
-    return m_client && m_client->live()->cruiseEditRunning();
+    return m_client && m_client->live()->presets()->cruiseEditRunning();
 }
 
 void CCruiseCfgDlg::showWorking(bool working) {
@@ -223,7 +224,8 @@ void CCruiseCfgDlg::showWorking(bool working) {
 bool CCruiseCfgDlg::send(const SentEdit& edit) {
     const int p2 = edit.command == PtzCommand::kRemoveCruise ? 0 : edit.point;
     const int p3 = edit.command == PtzCommand::kAddCruisePoint ? edit.stay : 0;
-    if (!m_client->live()->startCruiseEdit(channelId(), edit.command, edit.cruiseId, p2, p3)) {
+    if (!m_client->live()->presets()->startCruiseEdit(channelId(), edit.command, edit.cruiseId, p2,
+                                                      p3)) {
         return false;
     }
     m_sent = edit;
@@ -288,7 +290,7 @@ bool CCruiseCfgDlg::editable() const {
     if (!m_client || m_channelId.isEmpty()) {
         return false;
     }
-    const QString held = m_client->live()->cruiseConfigChannel();
+    const QString held = m_client->live()->presets()->cruiseConfigChannel();
     return held.isEmpty() || held == m_channelId;
 }
 

@@ -13,6 +13,7 @@
 #include "client/controller/ClientCodes.h"
 #include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceLookups.h"
+#include "client/controller/live/LivePresets.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/controller/windows/WindowFiles.h"
@@ -80,12 +81,7 @@ constexpr const char* kStreamFailures[] = {
 }  // namespace
 
 CLiveVideo::CLiveVideo(QObject* parent, LiveVideoContext context)
-    : QObject(parent),
-      m_context(std::move(context)),
-      m_cruiseConfig(std::make_unique<XMLCruiseConfigParser>()) {
-    for (int row = 0; row < kPresetRows; ++row) {
-        m_presetModel.setItem(row, new QStandardItem(QString::number(row + 1)));
-    }
+    : QObject(parent), m_context(std::move(context)), m_presets(new CLivePresets(this)) {
     m_liveRecordCheck.setInterval(CWindowFiles::kSplitCheckMs);
     connect(&m_liveRecordCheck, &QTimer::timeout, this, &CLiveVideo::onCheckRecode);
 }

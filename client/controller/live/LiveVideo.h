@@ -3,20 +3,18 @@
 
 #include <QModelIndex>
 #include <QObject>
-#include <QStandardItemModel>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 
 #include "client/controller/SdkMetaTypes.h"
 
 class CDevice;
+class CLivePresets;
 class CDeviceManager;
 class CWindowFiles;
 class CPlayWndInfo;
-class XMLCruiseConfigParser;
 
 // What the live part uses of the controller's other parts.
 struct LiveVideoContext {
@@ -34,9 +32,9 @@ struct LiveVideoContext {
 // limit while a main stream is shown, the texts of the SDK's results and stream failures, the
 // reconnect and offline wait of a device's windows; and the window actions: sound, voice talk,
 // snapshot, local recording with its split, on-screen display, fluency, colour, and
-// pan-tilt-zoom with the preset and cruise lists. Owned by CClient (a child), which forwards
-// its live methods and slots here and relays its signals as its own; GUI thread. SDK failures
-// reach the operator through the error messager.
+// pan-tilt-zoom; the preset and cruise lists are its CLivePresets'. Owned by CClient (a child),
+// which forwards its live methods and slots here and relays its signals as its own; GUI thread. SDK
+// failures reach the operator through the error messager.
 class CLiveVideo : public QObject {
     Q_OBJECT
 
@@ -44,14 +42,8 @@ public:
     CLiveVideo(QObject* parent, LiveVideoContext context);
     ~CLiveVideo() override;
 
-    // The preset list (presets 1 to 254, those the camera holds in red) and the cruise list of
-    // the live page's pan-tilt-zoom panel.
-    QStandardItemModel* presetModel() { return &m_presetModel; }
-    QStandardItemModel* cruiseModel() { return &m_cruiseModel; }
-    // The "CruiseConfig" document of the channel read last, and that channel (empty until
-    // getPTZTourData has read one).
-    XMLCruiseConfigParser* cruiseConfig() { return m_cruiseConfig.get(); }
-    QString cruiseConfigChannel() const { return m_cruiseChannelId; }
+    // The preset and cruise lists with the cruise edits.
+    CLivePresets* presets() const { return m_presets; }
 
     // Live video in the wall's windows by index (the page registered as "MonitorWnd").
     void openVideoByIndex(int index, const QString& id, int stream, int openType);
@@ -106,27 +98,6 @@ public:
     void onPlayMode(HWND window, int fluency);
     bool adjustColor(HWND window, int brightness, int contrast, int saturation, int hue);
     void ptzControl(QString id, int command, int value);
-    // A cruise edit (add or remove a point, remove a cruise): the SDK's result, or
-    // P_CLIENT_ERR_PTZ_ARGUMENT without a channel. The caller changes its lists only on 0.
-    // Blocks for up to the SDK's cruise load and save: the controller's tests use it, no page.
-    int ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3);
-    // The same edit sent off the GUI thread (CServerCalls): before each edit the SDK reads the
-    // camera's cruises from the server again and edits those; when they are not what it held
-    // (another desk changed them) it edits nothing and answers P_CLIENT_ERR_CRUISE_CHANGED.
-    // A refused edit leaves the SDK's cruises as the server holds them. One edit at a time:
-    // false, and nothing sent, while one runs. Its result comes as cruiseEditAnswered, after a
-    // failed edit has read the SDK's cruises back into the cruise document.
-    bool startCruiseEdit(const QString& channelId, int command, int p1, int p2, int p3);
-    bool cruiseEditRunning() const;
-    // Reads the channel's cruises into the document and list (getPTZTourData) now, or once the
-    // edit that runs has answered: the list then shows what the SDK holds after the edit.
-    void readCruisesAfterEdit(const QString& channelId);
-    // Marks the presets the channel holds in the preset list.
-    void GetPrePonitData(QString channelId);
-    // Reads the channel's cruises into the cruise document and list.
-    void getPTZTourData(const QString& channelId);
-    // The same for a channel that plays or not (the SDK holds its cruises after an edit).
-    void readSdkCruises(const QString& channelId);
 
     // The text an SDK result of a live open shows over the session's live-page window (the
     // window reconnects after some failures); nothing while a tour plan runs.
@@ -147,15 +118,8 @@ signals:
     void videoClosed(QString channelId, HWND window);
     // The text of a failed open or a broken stream, to show over the window.
     void videoException(HWND window, QString text);
-    // The SDK's result of the cruise edit startCruiseEdit sent (the command, for that
-    // channel). A read back asked for meanwhile (readCruisesAfterEdit) has been done before, and
-    // after a failure the read back of that channel.
-    void cruiseEditAnswered(QString channelId, int command, int result);
 
 private:
-    // Rows of the preset list (presets 1 to 254).
-    static constexpr int kPresetRows = 254;
-
     // Steps 7 to 9 of an open: the SDK's live session, registered in the window's record.
     void connectLive(HWND window, const QString& id, int stream, int openType, CPlayWndInfo* info,
                      bool reportFailure);
@@ -172,10 +136,6 @@ private:
     void endFailedStream(CPlayWndInfo* info, bool reopen);
 
     LiveVideoContext m_context;
-    QStandardItemModel m_presetModel;
-    QStandardItemModel m_cruiseModel;
-    std::unique_ptr<XMLCruiseConfigParser> m_cruiseConfig;
-    QString m_cruiseChannelId;
-    QString m_cruiseReadBack;  // the channel read again when the running cruise edit answers
+    CLivePresets* m_presets;
     QTimer m_liveRecordCheck;
 };

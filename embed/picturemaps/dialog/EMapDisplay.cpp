@@ -13,6 +13,7 @@
 #include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/devices/DeviceTreeModel.h"
+#include "client/controller/live/LivePresets.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ItemRoles.h"
@@ -148,6 +149,6 @@ void CEMapDisplay::onCruiseConfig() {
     // An edit still on its way when the dialog closed is read back once it has answered.
     const CPlayWndInfo* record = CPlayWndManager::instance()->findWndInfo(videoWindow());
     if (record && !record->channelId.isEmpty()) {
-        CClient::instance()->live()->readCruisesAfterEdit(record->channelId);
+        CClient::instance()->live()->presets()->readCruisesAfterEdit(record->channelId);
     }
 }

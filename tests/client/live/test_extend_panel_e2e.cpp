@@ -9,6 +9,7 @@
 #include <QBrush>
 #include <QTimer>
 
+#include "client/controller/live/LivePresets.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/wall/PTZExtendPanel.h"
@@ -265,7 +266,7 @@ TEST_F(ExtendPanelE2eTest, DialogClosedBeforeItsEditAnswered) {
     EXPECT_EQ(listed(), QString());
 
     m_platform->Cms().ReleaseAnswers(CYQOP_cuLoadCruise);
-    EXPECT_TRUE(QtWaitUntil([&] { return !client->live()->cruiseEditRunning(); }));
+    EXPECT_TRUE(QtWaitUntil([&] { return !client->live()->presets()->cruiseEditRunning(); }));
     EXPECT_EQ(server(), QStringLiteral("1: 3/10; 4: 7/20; 0: 9/12; "));
     EXPECT_EQ(listed(), QStringLiteral("1;4;0;"));
     EXPECT_EQ(describe(*client->getCruiseConfig()), server());

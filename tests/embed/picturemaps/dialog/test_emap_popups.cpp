@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "client/controller/live/LivePresets.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/wall/CommandButton.h"
 #include "client/wall/PTZExtendPanel.h"
@@ -240,7 +241,7 @@ TEST_F(EMapPopupTest, ACruiseDialogClosedBeforeItsEditAnsweredListsTheEditedCrui
 
     m_platform->Cms().ReleaseAnswers(CYQOP_cuLoadCruise);
     CClient* client = CClient::instance();
-    EXPECT_TRUE(QtWaitUntil([&] { return !client->live()->cruiseEditRunning(); }));
+    EXPECT_TRUE(QtWaitUntil([&] { return !client->live()->presets()->cruiseEditRunning(); }));
     EXPECT_EQ(cruisedriver::describe(m_platform->Cms().Cruises(camera)),
               QStringLiteral("1: 3/10; 0: 9/12; "));
     QComboBox* list = popup->extendPanel()->cruiseList();
