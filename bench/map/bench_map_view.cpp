@@ -8,7 +8,8 @@
 // loaded machine stretches less than the real time. The fleet and the day's track with a timer
 // run twice: as the machine is, then with a load the bench starts itself (one busy process for
 // every two cores, or BENCH_MAP_LOAD_PROCESSES); each beside its goal and its baseline under the
-// same load (the timer alone on an idle GUI thread; the map shown with no vehicle reporting).
+// same load (the timer alone on an idle GUI thread; the map shown with the fleet online before
+// any vehicle reports).
 
 #include <benchmark/benchmark.h>
 
@@ -420,6 +421,19 @@ void BM_FleetOfAThousand(benchmark::State& state) {
         state.SkipWithError("the map page did not report its load");
         return;
     }
+    const std::unique_ptr<BusyLoad> load = loadFor(state);
+    // The GUI thread's share with the map shown and the fleet online, before any vehicle
+    // reports (the baseline).
+    double idle = 0;
+    {
+        const double cpuBefore = ThreadCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        idle = 100.0 * (ThreadCpuSeconds() - cpuBefore) * 1e9 / double(clock.nsecsElapsed());
+    }
     FleetFeeder feeder(platform);
     // Every vehicle on the map first.
     int fixes = 0;
@@ -433,18 +447,6 @@ void BM_FleetOfAThousand(benchmark::State& state) {
     }
     DrawnAndPainted(*view);
     double busy = 0;
-    const std::unique_ptr<BusyLoad> load = loadFor(state);
-    // The GUI thread's share with the map shown and no vehicle reporting (the baseline).
-    double idle = 0;
-    {
-        const double cpuBefore = ThreadCpuSeconds();
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        idle = 100.0 * (ThreadCpuSeconds() - cpuBefore) * 1e9 / double(clock.nsecsElapsed());
-    }
     for (auto _ : state) {
         constexpr int kSeconds = 5;
         const int fixesBefore = fixes;
@@ -530,8 +532,8 @@ void PrintGoals() {
         if (have(busy.c_str())) {
             std::printf(
                 "goal: 1,000 vehicles once a second, the SDK's callbacks and the parser "
-                "included, at most 10%% of the GUI thread (%s): %.1f%%; the map shown with no "
-                "vehicle reporting: %.1f%%\n",
+                "included, at most 10%% of the GUI thread (%s): %.1f%%; the map shown with the "
+                "fleet online before any vehicle reports: %.1f%%\n",
                 load, f[busy], f[idle]);
         }
     }

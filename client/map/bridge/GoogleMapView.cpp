@@ -60,12 +60,14 @@ void QGoogleMapView::installEventFilters(QObject* filter) {
 void QGoogleMapView::addJavaScriptObject() {
     // The calls held for the document before this one are not this one's.
     m_calls.clear();
+    m_moves.clear();
     QObject* exposed = m_owner ? m_owner.data() : static_cast<QObject*>(this);
     page()->mainFrame()->addToJavaScriptWindowObject(kBridgeName, exposed);
 }
 
 void QGoogleMapView::evaluate(const std::string& script) {
     if (m_callDepth > 0) {
+        holdMoves();
         m_calls += script;
         m_calls += ';';
         return;
@@ -83,7 +85,16 @@ void QGoogleMapView::endCalls() {
     }
 }
 
+void QGoogleMapView::holdMoves() {
+    if (!m_moves.empty()) {
+        m_calls += ms::moveMarkers(m_moves);
+        m_calls += ';';
+        m_moves.clear();
+    }
+}
+
 void QGoogleMapView::flushCalls() {
+    holdMoves();
     if (!m_calls.empty()) {
         std::string calls;
         calls.swap(m_calls);
@@ -96,6 +107,10 @@ void QGoogleMapView::setMarker(double latitude, double longitude, int marker, bo
 }
 
 void QGoogleMapView::moveMarker(double latitude, double longitude, int marker) {
+    if (m_callDepth > 0) {
+        m_moves.push_back({marker, latitude, longitude});
+        return;
+    }
     evaluate(ms::moveMarker(latitude, longitude, marker));
 }
 

@@ -10,9 +10,11 @@
 #include <QWebView>
 
 #include <string>
+#include <vector>
 
 #include "client/foundation/MapTileSettings.h"
 #include "client/map/bridge/MapScriptSink.h"
+#include "client/services/map/script/MapPageScript.h"
 
 // The address that loads the map page file with its base map: the tile source's template,
 // attribution and largest zoom as the query items "tiles", "attribution" and "maxZoom" (none
@@ -80,8 +82,12 @@ protected:
 
 private:
     void evaluate(const std::string& script);
+    // The moves held since the last other call join the calls held, as one moveMarkers call.
+    void holdMoves();
 
     QPointer<QObject> m_owner;
     int m_callDepth = 0;
     std::string m_calls;
+    // Moves made in a group after the last other call: they reach the page together.
+    std::vector<mappagescript::MarkerMove> m_moves;
 };

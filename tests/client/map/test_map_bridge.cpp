@@ -315,6 +315,25 @@ TEST_F(MapPageTest, MarkerMovesWithItsTrailHidesShowsAndGoesOffline) {
     EXPECT_EQ(Marker(4).value("trail").toArray(), QJsonArray());
 }
 
+// The moves of a group reach the page together and in their place among its other calls: a
+// trail gets every point in order, a marker made in the group is there for the moves after it.
+TEST_F(MapPageTest, MovesOfAGroupArriveInOrderAmongItsCalls) {
+    view.setMarker(39.5, 116.25, 3, true);
+    view.beginCalls();
+    view.moveMarker(39.6, 116.3, 3);
+    view.moveMarker(39.7, 116.3, 3);
+    view.setMarker(38.0, 115.0, 5, false);
+    view.moveMarker(38.1, 115.1, 5);
+    view.reSetMarker(5);
+    view.moveMarker(39.8, 116.4, 3);
+    view.endCalls();
+    EXPECT_EQ(Marker(3).value("trail").toArray(),
+              QJsonArray({QJsonArray{39.5, 116.25}, QJsonArray{39.6, 116.3},
+                          QJsonArray{39.7, 116.3}, QJsonArray{39.8, 116.4}}));
+    EXPECT_DOUBLE_EQ(Marker(5).value("lat").toDouble(), 38.1);
+    EXPECT_FALSE(Marker(5).value("visible").toBool());
+}
+
 TEST_F(MapPageTest, AnswersBoundaryRouteAndAddressThroughQt) {
     const QString region = QString::fromUtf8("示例区");
     const QString route = QString::fromUtf8("示例线");

@@ -111,6 +111,22 @@ std::string moveMarker(double latitude, double longitude, int marker) {
     return call("moveMarker", {fixed15(latitude), fixed15(longitude), decimal(marker)});
 }
 
+std::string moveMarkers(const std::vector<MarkerMove>& moves) {
+    std::string list;
+    list.reserve(moves.size() * 44);
+    for (const MarkerMove& move : moves) {
+        if (!list.empty()) {
+            list += ' ';
+        }
+        list += decimal(move.marker);
+        list += ' ';
+        list += fixed15(move.latitude);
+        list += ' ';
+        list += fixed15(move.longitude);
+    }
+    return call("moveMarkers", {list});
+}
+
 std::string reSetMarker(int marker) {
     return call("reSetMarker", {decimal(marker)});
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mappagescript {
 
@@ -37,6 +38,16 @@ std::string call(std::string_view function, std::initializer_list<std::string_vi
 // own, and six significant digits would put a street-level track up to 40 m off its road.
 std::string setMarker(double latitude, double longitude, int marker, bool showPath);
 std::string moveMarker(double latitude, double longitude, int marker);
+// One marker's move in a moveMarkers call.
+struct MarkerMove {
+    int marker;
+    double latitude;
+    double longitude;
+};
+// Many markers' moves in one call: moveMarkers("marker lat lon marker lat lon ..."), each number
+// as moveMarker gives it; the page takes them as that many moveMarker calls, in order. A fleet's
+// batch is one short call, not a script of a thousand calls for the page to read.
+std::string moveMarkers(const std::vector<MarkerMove>& moves);
 std::string reSetMarker(int marker);
 std::string showMarker(int marker);
 std::string setCenterObj(int marker);

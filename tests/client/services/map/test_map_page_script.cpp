@@ -69,6 +69,10 @@ TEST(MapPageScript, EachCallGivesThePagesText) {
         {"pushPathPoints", ms::pushPathPoints(3, kPairs, 2),
          R"(pushPathPoints("3","39.9123456 116.4 40 -0.1"))"},
         {"pushPathPoints none", ms::pushPathPoints(3, kPairs, 0), R"(pushPathPoints("3",""))"},
+        {"moveMarkers", ms::moveMarkers({{3, 39.6, 116.3}, {12, -0.5, 2}}),
+         R"(moveMarkers("3 39.600000000000001 116.299999999999997 12 -0.500000000000000 )"
+         R"(2.000000000000000"))"},
+        {"moveMarkers none", ms::moveMarkers({}), R"(moveMarkers(""))"},
         {"resetPath", ms::resetPath(0), R"(resetPath("0"))"},
         {"getAddress", ms::getAddress(2, 39.5, 116.25),
          R"(getAddress("2","39.500000000000000","116.250000000000000"))"},
