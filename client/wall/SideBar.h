@@ -31,8 +31,9 @@ public:
     static constexpr int kFoldedWidth = 12;
     static constexpr int kUnfoldedWidth = 40;
     static constexpr int kDefaultFadeMs = 1000;
-    // Room left free on either side of an item's label.
-    static constexpr int kLabelMargin = 2;
+    // Room left free on either side of an item's label, so that a label made smaller to fit
+    // ("Colour") stands off the bar's sides.
+    static constexpr int kLabelMargin = 3;
 
     explicit SideBar(QWidget* parent = nullptr);
     ~SideBar() override;

@@ -5,6 +5,7 @@
 #include "tests/client/wall/WallTestSupport.h"
 #include "tests/support/QtSteps.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/TextInk.h"
 #include "tests/support/XTestPointer.h"
 
 #include <QApplication>
@@ -381,4 +382,58 @@ TEST(SidePanelsOnScreen, PadLooksFromTheSkin) {
         off = grab(&panel, padRect);
         return lightness(off, upArrow) < lightness(idle, upArrow) - 40;
     })) << "the disabled pad's arrows are muted";
+}
+
+// The unfolded bar over a window of a 9-split wall: each item's label, its font made smaller to
+// fit, keeps clear of the bar's sides.
+TEST(SidePanelsOnScreen, LabelsKeepClearOfTheBarsSidesInANineSplit) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    sendral::test::XTestPointer pointer;
+    ASSERT_TRUE(pointer.connected());
+    walltest::LiveSideBarScope scope;
+    SkinSheet skin;
+    auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 16, false, 9, QSize(480, 360));
+    auto* bar = static_cast<SideBar*>(wallSideBar());
+    ASSERT_NE(bar, nullptr);
+    QWidget* video = wall->GetWidget(wall->GetWndHandle(0))->surface();
+    const QPoint centre = video->mapToGlobal(video->rect().center());
+    QtSteps steps({
+        {"the bar hides by itself", [&] { return !bar->isShown(); },
+         [&] { pointer.moveTo(centre.x(), centre.y()); }},
+        {"shown, folded", [&] { return bar->isShown() && bar->isFolded() && bar->isVisible(); },
+         [&] {
+             const QRect folded = bar->geometry();
+             pointer.moveTo(folded.left() + folded.width() / 2, folded.top() + 30);
+         }},
+    });
+    ASSERT_TRUE(steps.finish()) << "stuck at: " << steps.stuck();
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return !bar->isFolded() && bar->width() == SideBar::kUnfoldedWidth;
+    })) << "unfolded";
+    QImage shot;
+    QList<QRect> inks;
+    const int top = bar->height() / 2 - bar->items().size() * SideBar::kItemHeight / 2;
+    const bool drawn = QtWaitUntil([&] {
+        shot = grab(bar, onScreen(bar));
+        inks.clear();
+        if (bar->fader() < 1.0f) {
+            return false;  // still fading in
+        }
+        for (int i = 0; i < bar->items().size(); ++i) {
+            const QRect label(0, top + i * SideBar::kItemHeight + 40, shot.width(), 15);
+            // Between the band's edge lines, which run the bar's width.
+            inks << sendral::test::inkBounds(shot, label.intersected(shot.rect()), 2.0);
+            if (inks.last().isEmpty()) {
+                return false;
+            }
+        }
+        return true;
+    });
+    keep(shot, QStringLiteral("side_bar_nine_split.png"));
+    ASSERT_TRUE(drawn) << "the labels are drawn; faded in to " << bar->fader();
+    for (int i = 0; i < inks.size(); ++i) {
+        SCOPED_TRACE(bar->items().at(i)->text().toStdString());
+        EXPECT_GE(inks[i].left(), 3) << "on the bar's left side";
+        EXPECT_LE(inks[i].right(), shot.width() - 4) << "on the bar's right side";
+    }
 }
