@@ -99,14 +99,14 @@ CMapView::CMapView(QWidget* parent)
       m_osd(new CMapOSDWidget(this)),
       m_title(new CDialogTitle(this)),
       m_centreOnBox(nullptr),
-      m_centringDelay(std::make_unique<QTimeLine>(kCentringDelayMs)) {
+      m_centringDelay(std::make_unique<QTimeLine>(kCentringDelayMs)),
+      m_balloon(CMapDisplayBox::shared()) {
     setObjectName(QStringLiteral("MapView"));
     buildWidgets();
-    m_box = CMapDisplayBox::shared();
-    connect(m_box, &CMapDisplayBox::closed, this, &CMapView::onDisPlayClosed);
-    connect(m_box, &CMapDisplayBox::claimed, this, [this](QObject* opener) {
-        if (opener != this) {
-            m_previewOpen = false;  // another view's balloon opened it: not ours to carry or close
+    connect(m_balloon.box(), &CMapDisplayBox::closed, this, &CMapView::onDisPlayClosed);
+    connect(m_balloon.box(), &CMapDisplayBox::claimed, this, [this](QObject* opener) {
+        // Another view's balloon opened it: not ours to carry or close.
+        if (m_balloon.claimedBy(opener, this)) {
             placeCentreOnBox();
         }
     });
@@ -154,7 +154,7 @@ void CMapView::createWebView() {
     connect(m_view, &QWebView::loadFinished, this, &CMapView::finishLoading);
     // A new document cannot answer what the one before it was asked: its requests are dropped.
     connect(m_view->page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, [this] {
-        m_fenceRequests.clear();
+        m_fences.dropRequests();
         m_sentDirections.clear();
         m_sentPoints.clear();
     });
@@ -206,8 +206,9 @@ CMapView::~CMapView() {
     // The box this view opened goes with it, on either page: hidden, its videos stopped.
     closeVideoBox();
     QWindow* own = window()->windowHandle();
-    if (m_box && own && m_box->windowHandle() && m_box->windowHandle()->transientParent() == own) {
-        m_box->windowHandle()->setTransientParent(nullptr);
+    CMapDisplayBox* box = m_balloon.box();
+    if (box && own && box->windowHandle() && box->windowHandle()->transientParent() == own) {
+        box->windowHandle()->setTransientParent(nullptr);
     }
     // The live map goes with its session: the next live map follows whatever device is chosen
     // first.
@@ -254,13 +255,13 @@ void CMapView::setCentringDelay(int ms) {
 }
 
 QWidget* CMapView::videoBox() const {
-    return m_box;
+    return m_balloon.box();
 }
 
 void CMapView::closeVideoBox() {
-    if (m_previewOpen && m_box) {
-        m_box->hide();
-        m_box->onClosed();
+    if (m_balloon.carries()) {
+        m_balloon.box()->hide();
+        m_balloon.box()->onClosed();
     }
 }
 
@@ -465,7 +466,7 @@ void CMapView::setAccept(bool accept) {
 }
 
 void CMapView::onCenterOn(bool on) {
-    m_centreOn = on;
+    m_follow.setCentreOn(on);
     if (m_accept && on) {
         sink()->setCenterOnEnable(1);
         startCentring();
@@ -510,10 +511,10 @@ void CMapView::resizeEvent(QResizeEvent* event) {
 
 void CMapView::placeCentreOnBox() {
     int x = width() - 70 - 190;
-    if (m_previewOpen && m_box) {
+    if (m_balloon.carries()) {
         // The box covers the map's top-right corner, its own width wide.
-        x = qMin(x,
-                 width() - m_box->frameGeometry().width() - m_centreOnBox->width() - kCentreOnGap);
+        x = qMin(x, width() - m_balloon.box()->frameGeometry().width() - m_centreOnBox->width() -
+                        kCentreOnGap);
     }
     m_centreOnBox->move(qMax(0, x), 3);
 }
@@ -525,22 +526,23 @@ void CMapView::moveEvent(QMoveEvent* event) {
 
 void CMapView::onMoved() {
     // Only the view whose balloon opened the box carries it along.
-    if (m_previewOpen && m_box) {
+    if (m_balloon.carries()) {
+        CMapDisplayBox* box = m_balloon.box();
         const QPoint topRight = mapToGlobal(QPoint(width(), 0));
         // move() places the box's frame, decorations included.
-        m_box->move(topRight.x() - m_box->frameGeometry().width(), topRight.y());
+        box->move(topRight.x() - box->frameGeometry().width(), topRight.y());
     }
 }
 
 void CMapView::onDisPlayClosed() {
-    m_previewOpen = false;
+    m_balloon.closed();
     placeCentreOnBox();
 }
 
 // ---- Tracks and geofences ----
 
 void CMapView::setCenter(double latitude, double longitude) {
-    m_pageFollows = false;
+    m_follow.stopPageFollowing();
     sink()->setCenterObj(-1);
     sink()->setCenter(latitude, longitude);
 }

@@ -15,6 +15,9 @@
 #include <functional>
 #include <memory>
 
+#include "client/map/MapBalloon.h"
+#include "client/map/MapFenceDrawings.h"
+#include "client/map/MapFollow.h"
 #include "client/map/bridge/MapScriptSink.h"
 #include "client/services/map/CoordinateFixGrid.h"
 #include "client/services/map/GPSRMCParse.h"
@@ -94,7 +97,7 @@ public:
     QCheckBox* centreOnBox() const { return m_centreOnBox; }
     // The floating video box (shared by every map view) and whether this view's preview left it
     // open.
-    bool isVideoBoxOpen() const { return m_previewOpen; }
+    bool isVideoBoxOpen() const { return m_balloon.isOpen(); }
     QWidget* videoBox() const;
     // Hides the box this view's balloon opened and stops its videos; nothing when the box is
     // closed or another view carries it.
@@ -206,7 +209,7 @@ private:
     void startCentring();
     // The page keeps the followed vehicle in the middle: while the map takes no input, or with
     // centre-on set.
-    bool centresOnFollowed() const { return !m_accept || m_centreOn; }
+    bool centresOnFollowed() const { return m_follow.centresOnFollowed(m_accept); }
     // The centre-on box at the map's top right, left of the open video box when this view
     // carries it.
     void placeCentreOnBox();
@@ -229,17 +232,8 @@ private:
     // Takes the fences off the page: the drawn ones that the cache no longer holds, or with
     // every set, all drawn and all cached ones, in ascending id order.
     void removeFences(bool every);
-    // A request to the page that is still unanswered.
-    struct FenceRequest {
-        int fenceId;
-        QString name;
-        int type;
-    };
-    // Takes the open request of that type and name (and id, for a region); false when none.
-    bool takeRequest(int type, int fenceId, const QString& name, FenceRequest& request);
 
     CMapOSDWidget* m_osd;
-    bool m_previewOpen = false;
     QGoogleMapView* m_view = nullptr;
     CDialogTitle* m_title;
     QCheckBox* m_centreOnBox;
@@ -251,8 +245,6 @@ private:
     QHash<int, int> m_sentDirections;
     // Where the page last had each marker (corrected): the same point is not sent again.
     QHash<int, CoordinatePair> m_sentPoints;
-    // The page was told to follow the centred marker.
-    bool m_pageFollows = false;
     // The playback track as given (uncorrected: each point is corrected as it is sent, so that
     // taking a day's track costs the caller next to nothing), and how much the page was sent.
     QVector<MapPathPoint> m_track;
@@ -264,20 +256,15 @@ private:
     // The last fix drawn of each id, uncorrected.
     QMap<QString, GpsPosition> m_drawnFixes;
     int m_lastMarker = -1;
-    int m_centredMarker = 0;
-    int m_followedMarker = -1;
-    // The device last chosen (setCenter), and whether the page has ever given an address.
-    QString m_chosenDevice;
-    bool m_addressSource = false;
-    bool m_centreOn = false;
+    // The vehicle followed: chosen, centred, followed by the strip, the centring's target.
+    MapFollow m_follow;
     bool m_showPath = true;
     bool m_accept = false;
     bool m_btnShow = true;
     bool m_playback = false;
-    CoordinatePair m_centreTarget;
-    // No position to centre on is known yet: a centring leaves the view where it is.
-    bool m_centreTargetKnown = false;
     std::unique_ptr<QTimeLine> m_centringDelay;
+    // The shared video box and whether this view's balloon opened it.
+    MapBalloonBox m_balloon;
     bool m_loadFailed = false;
     bool m_pageLoaded = false;
     bool m_ready = false;
@@ -290,12 +277,6 @@ private:
     IMapScriptSink* m_batchSink = nullptr;
     // The sink a test set (null: the web view).
     IMapScriptSink* m_sink = nullptr;
-    QPointer<CMapDisplayBox> m_box;
-    QList<FenceRequest> m_fenceRequests;
-    // The fences this view has drawn, by id, with their outline or route text.
-    struct DrawnFence {
-        int type;
-        QString text;
-    };
-    QMap<int, DrawnFence> m_drawnFences;
+    // The open outline and route requests, and the fences this view has drawn.
+    MapFenceDrawings m_fences;
 };

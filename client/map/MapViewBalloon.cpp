@@ -3,43 +3,20 @@
 #include <QPointer>
 #include <QWindow>
 
-#include <cmath>
-
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/map/MapBalloon.h"
 #include "client/map/MapDisplayBox.h"
 #include "client/map/MapView.h"
 #include "client/services/map/GPSRMCParse.h"
 
 namespace {
 
-QString number6(double value) {
-    return QString::number(value, 'g', 6);
-}
-
-// The hemisphere letter as sent, else from the sign.
-QString letter(char sent, double value, char positive, char negative) {
-    if (sent == positive || sent == negative) {
-        return QString(QLatin1Char(sent));
-    }
-    return QString(QLatin1Char(value > 0 ? positive : negative));
-}
-
 QString escaped(const QString& text) {
     return text.toHtmlEscaped();
-}
-
-// Name, "E/W longitude, N/S latitude" and speed; the names are already escaped.
-QString positionBlock(const QString& name, const QString& east, double longitude,
-                      const QString& north, double latitude, double speed) {
-    return QStringLiteral(
-               "<div height=\"80\" width=\"80\"><div>%1</div><div>%2%3, %4%5</div>"
-               "<div>%6km/h</div></div>")
-        .arg(name, east, number6(std::fabs(longitude)), north, number6(std::fabs(latitude)),
-             number6(speed));
 }
 
 }  // namespace
@@ -60,9 +37,8 @@ QString CMapView::GetObjInfor(int marker) {
     }
     if (const CDevice* device = findDevice(id)) {
         const GpsPosition p = knownFix(id);
-        return positionBlock(escaped(device->name),
-                             letter(p.longitudeLetter, p.longitude, 'E', 'W'), p.longitude,
-                             letter(p.latitudeLetter, p.latitude, 'N', 'S'), p.latitude, p.speed) +
+        return mapballoon::positionBlock(device->name, p.longitudeLetter, p.longitude,
+                                         p.latitudeLetter, p.latitude, p.speed) +
                QStringLiteral(
                    "<div><button style=\"height:22px;width:75px\" onclick=\"onPreview()\">%1"
                    "</button></div>")
@@ -72,8 +48,8 @@ QString CMapView::GetObjInfor(int marker) {
     if (channel && channel->playbackState()) {
         const auto* played = static_cast<const PlaybackFileList*>(channel->playbackState());
         const CDevice* owner = channel->device();
-        const QString name = QStringLiteral("%1:%2").arg(
-            escaped(owner ? owner->name : uiText("Unknow")), escaped(channel->name));
+        const QString name =
+            QStringLiteral("%1:%2").arg(owner ? owner->name : uiText("Unknow"), channel->name);
         double latitude = played->latitude;
         double longitude = played->longitude;
         double speed = played->speedKmh;
@@ -85,14 +61,13 @@ QString CMapView::GetObjInfor(int marker) {
             longitude = drawn.longitude;
             speed = drawn.speed;
         }
-        return positionBlock(name, letter(0, longitude, 'E', 'W'), longitude,
-                             letter(0, latitude, 'N', 'S'), latitude, speed);
+        return mapballoon::positionBlock(name, 0, longitude, 0, latitude, speed);
     }
     return uiText("Device NotFound!");
 }
 
 void CMapView::Preview(int marker) {
-    if (!m_ready || !m_box) {
+    if (!m_ready || !m_balloon.box()) {
         return;
     }
     QString deviceId = idOfMarker(marker);
@@ -105,13 +80,13 @@ void CMapView::Preview(int marker) {
     }
     // A refused open may show its message in a loop of its own, in which this view may go.
     QPointer<CMapView> self(this);
-    QPointer<CMapDisplayBox> box(m_box);
+    QPointer<CMapDisplayBox> box(m_balloon.box());
     box->showDevice(deviceId);
     if (!self || !box) {
         return;
     }
     box->claim(this);
-    m_previewOpen = true;
+    m_balloon.opened();
     // The box has no parent (it outlives every view): it stays above this view's window.
     box->winId();
     if (QWindow* own = window()->windowHandle()) {

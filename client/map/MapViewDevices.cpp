@@ -26,8 +26,7 @@ void CMapView::forgetMarker(const QString& id) {
     sink()->reSetMarker(marker);
     m_shown.remove(id);
     m_drawnFixes.remove(id);
-    if (marker == m_followedMarker) {
-        m_followedMarker = -1;
+    if (m_follow.markerGone(marker)) {
         m_osd->clear();
         m_osd->update();
     }

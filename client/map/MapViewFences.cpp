@@ -8,6 +8,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/gps/GpsTracks.h"
 #include "client/map/FenceTexts.h"
+#include "client/map/MapFenceDrawings.h"
 #include "client/map/MapView.h"
 #include "client/map/boundary/BoundaryInfoStore.h"
 #include "client/map/bridge/MapScriptSink.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int kRegion = 0;
-constexpr int kRoute = 1;
+constexpr int kRegion = MapFenceDrawings::kRegion;
+constexpr int kRoute = MapFenceDrawings::kRoute;
 
 }  // namespace
 
@@ -27,12 +28,12 @@ void CMapView::getBoundary(int fenceId, const QString& name) {
         return;
     }
     // The page answers during the call: the request is open before it.
-    m_fenceRequests.append({fenceId, name, kRegion});
+    m_fences.ask(fenceId, name, kRegion);
     sink()->getBoundary(fenceId, name);
 }
 
 void CMapView::getPath(int fenceId, const QString& name) {
-    m_fenceRequests.append({fenceId, name, kRoute});
+    m_fences.ask(fenceId, name, kRoute);
     sink()->getPath(fenceId, name);
 }
 
@@ -46,21 +47,9 @@ QStringList CMapView::placeNames(int type) {
     return names;
 }
 
-bool CMapView::takeRequest(int type, int fenceId, const QString& name, FenceRequest& request) {
-    for (int i = 0; i < m_fenceRequests.size(); ++i) {
-        const FenceRequest& open = m_fenceRequests.at(i);
-        // The page's route answer carries no id of its own.
-        if (open.type == type && open.name == name && (type == kRoute || open.fenceId == fenceId)) {
-            request = m_fenceRequests.takeAt(i);
-            return true;
-        }
-    }
-    return false;
-}
-
 void CMapView::boundary(int fenceId, QString name, QString text) {
-    FenceRequest request{};
-    if (!takeRequest(kRegion, fenceId, name, request)) {
+    MapFenceDrawings::Request request;
+    if (!m_fences.take(kRegion, fenceId, name, &request)) {
         qDebug() << "map page: an outline nobody asked for is dropped";
         return;
     }
@@ -73,8 +62,8 @@ void CMapView::boundary(int fenceId, QString name, QString text) {
 }
 
 void CMapView::path(int fenceId, QString name, QString text) {
-    FenceRequest request{};
-    if (!takeRequest(kRoute, fenceId, name, request)) {
+    MapFenceDrawings::Request request;
+    if (!m_fences.take(kRoute, fenceId, name, &request)) {
         qDebug() << "map page: a route nobody asked for is dropped";
         return;
     }
@@ -92,7 +81,7 @@ void CMapView::createFence(int fenceId, const QString& name, const QString& text
         // The answer may have opened a message box: this view may be gone. The list's refresh
         // that the result starts may have drawn the fence already.
         const int drawn = static_cast<int>(id);
-        if (!self || result < 0 || id == 0 || m_drawnFences.contains(drawn)) {
+        if (!self || result < 0 || id == 0 || m_fences.isDrawn(drawn)) {
             return;
         }
         if (type == kRegion) {
@@ -123,7 +112,7 @@ void CMapView::path(int fenceId, const QString& name, const QString& text, bool 
 void CMapView::drawOutline(int fenceId, const QString& text) {
     const MapScriptCalls calls(sink());
     sink()->removeBoundary(fenceId, QString());
-    m_drawnFences[fenceId] = {kRegion, text};
+    m_fences.recordDrawn(fenceId, kRegion, text);
     const QByteArray bytes = text.toUtf8();
     for (const outlinewalk::OutlinePoint& point :
          outlinewalk::walk(std::string_view(bytes.constData(), bytes.size()))) {
@@ -134,7 +123,7 @@ void CMapView::drawOutline(int fenceId, const QString& text) {
 
 void CMapView::drawRoute(int fenceId, const QString& text) {
     sink()->removeBoundary(fenceId, QString());
-    m_drawnFences[fenceId] = {kRoute, text};
+    m_fences.recordDrawn(fenceId, kRoute, text);
     const QByteArray bytes = text.toUtf8();
     QVector<MapPathPoint> points;
     for (const outlinewalk::OutlinePoint& point :
@@ -147,22 +136,11 @@ void CMapView::drawRoute(int fenceId, const QString& text) {
 
 void CMapView::removeBoundary(int fenceId, const QString& name) {
     sink()->removeBoundary(fenceId, name);
-    m_drawnFences.remove(fenceId);
+    m_fences.recordRemoved(fenceId);
 }
 
 void CMapView::removeFences(bool every) {
-    QMap<int, QString> gone;
-    for (auto it = m_drawnFences.constBegin(); it != m_drawnFences.constEnd(); ++it) {
-        gone.insert(it.key(), QString());
-    }
-    for (const FenceInfo& fence : CClient::instance()->fences()) {
-        const int id = static_cast<int>(fence.id);
-        if (every) {
-            gone.insert(id, fence.name);
-        } else {
-            gone.remove(id);
-        }
-    }
+    const QMap<int, QString> gone = m_fences.toRemove(every, CClient::instance()->fences());
     for (auto it = gone.constBegin(); it != gone.constEnd(); ++it) {
         removeBoundary(it.key(), it.value());
     }
@@ -184,17 +162,16 @@ void CMapView::drawFences() {
     for (const FenceInfo& fence : CClient::instance()->fences()) {
         const int id = static_cast<int>(fence.id);
         // A fence the last refresh could not read stays as it was drawn.
-        if (!fence.refreshed && m_drawnFences.contains(id)) {
+        if (!fence.refreshed && m_fences.isDrawn(id)) {
             continue;
         }
         QString text = fence.geometry;
-        const int type = fence.type == kRegion ? kRegion : kRoute;
+        const int type = MapFenceDrawings::drawnType(fence);
         if (type == kRegion) {
             CBoundaryInfoStore::instance()->lookup(fence.name, text);
         }
         // The page shows it so already: nothing to draw again.
-        const auto drawn = m_drawnFences.constFind(id);
-        if (drawn != m_drawnFences.constEnd() && drawn->type == type && drawn->text == text) {
+        if (m_fences.shows(id, type, text)) {
             continue;
         }
         if (type == kRegion) {

@@ -17,15 +17,7 @@
 void CMapView::followPosition(const QString& deviceId, const GpsPosition& fix,
                               const CoordinatePair& point) {
     const int marker = m_markers.value(deviceId, -1);
-    // The vehicle chosen before it had a position is followed from its first one on.
-    if (!m_playback && m_followedMarker < 0 && marker >= 0 && deviceId == m_chosenDevice) {
-        m_followedMarker = marker;
-    }
-    if (marker == m_centredMarker || m_playback) {
-        m_centreTarget = point;
-        m_centreTargetKnown = true;
-    }
-    if (marker != m_followedMarker && !m_playback) {
+    if (!m_follow.positionDrawn(marker, deviceId == m_follow.chosenDevice(), m_playback, point)) {
         return;
     }
     const bool moved = !m_osd->hasPosition() || m_osd->latitude() != fix.latitude ||
@@ -34,7 +26,7 @@ void CMapView::followPosition(const QString& deviceId, const GpsPosition& fix,
     m_osd->setPosition(fix.latitude, fix.longitude, fix.speed);
     if (moved && !m_osd->address().isEmpty()) {
         m_osd->setAddress(QString());
-        if (m_addressSource) {
+        if (m_follow.addressesCome()) {
             sink()->getAddress(m_playback ? -1 : marker, point.latitude, point.longitude);
         }
     }
@@ -50,7 +42,7 @@ void CMapView::setCenter(QString deviceId) {
     }
     CDevice* device = findDevice(deviceId);
     const GpsPosition stored = knownFix(deviceId);
-    m_chosenDevice = deviceId;
+    m_follow.choose(deviceId);
     if (device) {
         m_osd->setName(device->name);
         // The address the strip had was another vehicle's.
@@ -69,25 +61,20 @@ void CMapView::setCenter(QString deviceId) {
     // The registry names the device the strip shows, so that choosing the followed device again
     // after one without a marker brings the strip back to it.
     const int marker = m_markers.value(deviceId, -1);
-    if (marker < 0) {
+    const MapFollow::Choice choice = m_follow.centreOn(marker);
+    if (choice == MapFollow::Choice::NoMarker) {
         registry->centredDevice.clear();
-        m_followedMarker = -1;
-    } else if (marker != m_centredMarker) {
+    } else if (choice == MapFollow::Choice::Centre) {
         registry->centredDevice = deviceId;
         sink()->setCenterObj(marker);
-        m_pageFollows = true;
         if (device) {
-            m_centreTarget = Correct(stored.latitude, stored.longitude);
-            m_centreTargetKnown = true;
+            m_follow.setTarget(Correct(stored.latitude, stored.longitude));
         }
         startCentring();
-        m_centredMarker = marker;
-        m_followedMarker = marker;
     } else {
         // The page follows it already (marker 0 from the start): the strip follows it again, and
         // its address is asked now, as no centring is started that would ask it.
         registry->centredDevice = deviceId;
-        m_followedMarker = marker;
         if (!noFix(stored)) {
             const CoordinatePair point = Correct(stored.latitude, stored.longitude);
             sink()->getAddress(marker, point.latitude, point.longitude);
@@ -108,18 +95,16 @@ bool CMapView::centringPending() const {
 // Before any followed position has arrived there is nothing to centre on: the view is not moved
 // to 0, 0 (the page's load and a change of mode start a centring at once).
 void CMapView::onTime() {
-    if (!m_centreTargetKnown) {
+    if (!m_follow.targetKnown()) {
         return;
     }
-    sink()->setCenter(m_centreTarget.latitude, m_centreTarget.longitude);
-    sink()->getAddress(m_followedMarker, m_centreTarget.latitude, m_centreTarget.longitude);
+    const CoordinatePair target = m_follow.target();
+    sink()->setCenter(target.latitude, target.longitude);
+    sink()->getAddress(m_follow.followedMarker(), target.latitude, target.longitude);
 }
 
 void CMapView::setAddress(int marker, QString address) {
-    if (!address.isEmpty()) {
-        m_addressSource = true;
-    }
-    if (marker == m_followedMarker || marker == -1) {
+    if (m_follow.addressGiven(marker, address)) {
         m_osd->setAddress(address);
         m_osd->update();
     }

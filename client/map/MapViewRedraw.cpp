@@ -65,12 +65,12 @@ void CMapView::redrawPage() {
         }
         sendDirection(deviceId, marker, fix.course);
     }
-    if (m_pageFollows) {
-        sink()->setCenterObj(m_centredMarker);
+    if (m_follow.pageFollows()) {
+        sink()->setCenterObj(m_follow.centredMarker());
     }
-    const QMap<int, DrawnFence> fences = m_drawnFences;  // drawing one records it again
+    const QMap<int, MapFenceDrawings::Drawn> fences = m_fences.drawn();  // drawing records again
     for (auto it = fences.cbegin(); it != fences.cend(); ++it) {
-        if (it->type == 0) {
+        if (it->type == MapFenceDrawings::kRegion) {
             drawOutline(it.key(), it->text);
         } else {
             drawRoute(it.key(), it->text);
