@@ -6,6 +6,7 @@
 #include <QWebPage>
 #include <QWebSettings>
 
+#include "client/foundation/InitLanguage.h"
 #include "client/services/map/script/MapPageScript.h"
 
 namespace ms = mappagescript;
@@ -175,11 +176,10 @@ void QGoogleMapView::getPath(int id, const QString& name) {
 
 QStringList QGoogleMapView::placeNames(int type) {
     flushCalls();
-    const QString kind = type == 0 ? QStringLiteral("regions") : QStringLiteral("routes");
-    return page()
-        ->mainFrame()
-        ->evaluateJavaScript(QStringLiteral("placeNames('%1')").arg(kind))
-        .toStringList();
+    // The names the places file offers the operator's language.
+    const std::string language = utf8(CInitLanguage::instance()->currentLanguage());
+    const std::string script = ms::call("placeNames", {type == 0 ? "regions" : "routes", language});
+    return page()->mainFrame()->evaluateJavaScript(QString::fromStdString(script)).toStringList();
 }
 
 void QGoogleMapView::drawPolygon(int fence, int polygon, const QByteArray& second,

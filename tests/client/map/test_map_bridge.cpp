@@ -22,7 +22,9 @@
 #include <functional>
 #include <vector>
 
+#include "client/foundation/InitLanguage.h"
 #include "client/map/bridge/GoogleMapView.h"
+#include "client/services/map/script/MapPageScript.h"
 #include "client/services/map/script/OutlineWalk.h"
 #include "tests/client/map/MapPageTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
@@ -352,6 +354,46 @@ TEST_F(MapPageTest, AnswersBoundaryRouteAndAddressThroughQt) {
                              {"path", 0, route, "{(116.30,39.90)(116.40,39.95)}"},
                              {"path", 0, "nowhere", ""},
                              {"setAddress", 2, ""}}));
+}
+
+// The names the fence dialog offers: the sample's names in the operator's language, every name
+// for a language the places file does not name; the view asks for the program's language, and an
+// offered name finds its outline.
+TEST_F(MapPageTest, OffersThePlaceNamesOfTheOperatorsLanguage) {
+    struct Row {
+        const char* language;
+        QStringList regions;
+        QStringList routes;
+    };
+    const Row rows[] = {
+        {"English", {"Sample region"}, {"Sample route"}},
+        {"Chinese", {QString::fromUtf8("示例区")}, {QString::fromUtf8("示例线")}},
+        {"Deutsch",
+         {QString::fromUtf8("示例区"), "Sample region"},
+         {QString::fromUtf8("示例线"), "Sample route"}},
+    };
+    const auto names = [&](const char* kind, const char* language) {
+        const std::string script = mappagescript::call("placeNames", {kind, language});
+        return view.page()
+            ->mainFrame()
+            ->evaluateJavaScript(QString::fromStdString(script))
+            .toStringList();
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.language);
+        EXPECT_EQ(names("regions", row.language).join('|').toStdString(),
+                  row.regions.join('|').toStdString());
+        EXPECT_EQ(names("routes", row.language).join('|').toStdString(),
+                  row.routes.join('|').toStdString());
+    }
+    const QByteArray language = CInitLanguage::instance()->currentLanguage().toUtf8();
+    EXPECT_EQ(view.placeNames(0), names("regions", language.constData()));
+    EXPECT_EQ(view.placeNames(1), names("routes", language.constData()));
+    view.getBoundary(7, QStringLiteral("Sample region"));
+    EXPECT_EQ(answers.calls.mid(1),
+              QList<QVariantList>({{"boundary", 7, "Sample region",
+                                    "{(116.1,39.9)(116.2,39.9)(116.2,40.0)}{(117.0,40.1)(117.1,"
+                                    "40.2)}"}}));
 }
 
 TEST_F(MapPageTest, FencePolygonsAndRouteGoTogether) {
