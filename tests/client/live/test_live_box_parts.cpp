@@ -38,18 +38,19 @@ TEST(PtzHeldMove, AReleaseGoesWhereItsPressWentWhateverIsActiveThen) {
     const HoldCase cases[] = {
         {"release on another channel", {{kUp, 1, "a", "a"}, {kUp, 0, "b", "a"}}},
         {"release with nothing active", {{kZoomIn, 1, "a", "a"}, {kZoomIn, 0, "", "a"}}},
-        {"the release ends the hold", {{kLeft, 1, "a", "a"}, {kLeft, 0, "", "a"},
-                                       {kLeft, 0, "", ""}}},
+        {"the release ends the hold",
+         {{kLeft, 1, "a", "a"}, {kLeft, 0, "", "a"}, {kLeft, 0, "", ""}}},
         {"another command's release ends the hold",
          {{kUp, 1, "a", "a"}, {kDown, 0, "b", "b"}, {kUp, 0, "c", "c"}}},
-        {"a press with nothing active goes nowhere", {{kIrisClose, 1, "", ""},
-                                                      {kIrisClose, 0, "b", "b"}}},
-        {"a new press moves the hold", {{kUp, 1, "a", "a"}, {kRight, 1, "b", "b"},
-                                        {kRight, 0, "c", "b"}}},
-        {"presets and cruises hold nothing", {{kGotoPreset, 1, "a", "a"},
-                                              {kGotoPreset, 0, "b", "b"},
-                                              {kStartCruise, 1, "a", "a"},
-                                              {kStartCruise, 0, "", ""}}},
+        {"a press with nothing active goes nowhere",
+         {{kIrisClose, 1, "", ""}, {kIrisClose, 0, "b", "b"}}},
+        {"a new press moves the hold",
+         {{kUp, 1, "a", "a"}, {kRight, 1, "b", "b"}, {kRight, 0, "c", "b"}}},
+        {"presets and cruises hold nothing",
+         {{kGotoPreset, 1, "a", "a"},
+          {kGotoPreset, 0, "b", "b"},
+          {kStartCruise, 1, "a", "a"},
+          {kStartCruise, 0, "", ""}}},
     };
     for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +82,9 @@ struct LivePtzTest : ::testing::Test {
     void SetUp() override {
         ptz = std::make_unique<CLivePtz>(
             &box, [this] { return active; },
-            [this](const QString& id, int command, int p) { sent.push_back({id, command, p}); },
+            [this](const QString& id, int command, int p) {
+                sent.push_back({id, command, p});
+            },
             [this](int s) { speed = s; });
     }
 };
@@ -127,8 +130,7 @@ TEST(PlayModeMenu, SevenExclusiveEntriesOneTickedForTheWindowsFluency) {
     CPlayModeMenu modes(&box);
     ASSERT_EQ(modes.actions().size(), CPlayModeMenu::kModes);
     EXPECT_EQ(modes.menu()->actions(), modes.actions());
-    EXPECT_EQ(modes.menu()->title(),
-              uiText(windowmenu::rowOf(WindowMenuEntries::PlayMode).key));
+    EXPECT_EQ(modes.menu()->title(), uiText(windowmenu::rowOf(WindowMenuEntries::PlayMode).key));
     EXPECT_EQ(modes.actions().first()->text(), uiText("Video.MostRealtime"));
     EXPECT_EQ(modes.actions().last()->text(), uiText("Video.MostFluent"));
     const struct {

@@ -110,9 +110,11 @@ struct FollowCase {
 TEST(MapFollow, TheStripFollowsTheChosenDevicesMarkerFromItsFirstPositionOn) {
     const FollowCase cases[] = {
         {"another device is not followed", false, {{3, false, false, -1}}},
-        {"the chosen device's first marker", false,
+        {"the chosen device's first marker",
+         false,
          {{3, true, true, 3}, {4, false, false, 3}, {3, true, true, 3}}},
-        {"the first choice's marker stays followed", false,
+        {"the first choice's marker stays followed",
+         false,
          {{3, true, true, 3}, {5, true, false, 3}}},
         {"playback follows every position", true, {{3, false, true, -1}, {4, true, true, -1}}},
     };
@@ -174,8 +176,8 @@ TEST(MapFollow, AddressesAndCentringFollowTheInputAndThePage) {
 }
 
 TEST(MapBalloon, TheBlockEscapesTheNameAndWritesHemispheresWithoutSigns) {
-    EXPECT_EQ(mapballoon::positionBlock(QStringLiteral("<b>bus & co</b>"), 'E', 120.123456789,
-                                        'N', 30.5, 42.25),
+    EXPECT_EQ(mapballoon::positionBlock(QStringLiteral("<b>bus & co</b>"), 'E', 120.123456789, 'N',
+                                        30.5, 42.25),
               QStringLiteral("<div height=\"80\" width=\"80\"><div>&lt;b&gt;bus &amp; co&lt;/b&gt;"
                              "</div><div>E120.123, N30.5</div><div>42.25km/h</div></div>"));
     const struct {
