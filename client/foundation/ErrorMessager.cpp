@@ -3,6 +3,7 @@
 #include "client/foundation/ErrorMessager.h"
 
 #include "client/foundation/AppFolders.h"
+#include "client/foundation/FileHelpers.h"
 #include "client/foundation/GuiThread.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
@@ -24,7 +25,11 @@ CErrorMessager* CErrorMessager::instance() {
 }
 
 void CErrorMessager::showError(int code) {
-    emit instance()->sig_showError(code);
+    emit instance()->sig_showError(code, QString());
+}
+
+void CErrorMessager::showError(int code, const QString& folder) {
+    emit instance()->sig_showError(code, folder);
 }
 
 void CErrorMessager::release() {
@@ -77,8 +82,8 @@ void CErrorMessager::onShowMessageBox(const QString& title, const QString& text)
     onShowMessageBox(title, text, 0);
 }
 
-void CErrorMessager::onShowError(int code) {
+void CErrorMessager::onShowError(int code, const QString& folder) {
     showModalBox(ModalBoxKind::Critical,
                  CInitLanguage::instance()->getString(QStringLiteral("System.Prompt")),
-                 errorText(code));
+                 folder.isEmpty() ? errorText(code) : withFolderRefusal(errorText(code), folder));
 }

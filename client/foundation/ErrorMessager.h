@@ -32,6 +32,9 @@ public:
 
     // Shows the text of an SDK result code in an error box (sig_showError), from any thread.
     static void showError(int code);
+    // The same for a file refused in the folder: when the folder takes no new file, the text is
+    // followed by the folder and the cause (withFolderRefusal, asked when the box opens).
+    static void showError(int code, const QString& folder);
 
     // The text shown for an SDK result code: the errors.ini value for the decimal code, looked
     // up as a UI text key; the bare number when errors.ini has no text for it.
@@ -40,12 +43,12 @@ public:
 signals:
     void sig_showMessageBox(const QString& title, const QString& text, int type);
     void sig_showMessageBox(const QString& title, const QString& text);
-    void sig_showError(int code);
+    void sig_showError(int code, const QString& folder = QString());
 
 public slots:
     void onShowMessageBox(const QString& title, const QString& text, int type);
     void onShowMessageBox(const QString& title, const QString& text);
-    void onShowError(int code);
+    void onShowError(int code, const QString& folder);
 
 private:
     CErrorMessager();

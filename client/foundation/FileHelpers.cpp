@@ -2,9 +2,16 @@
 
 #include "client/foundation/FileHelpers.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "client/foundation/AppFolders.h"
@@ -73,4 +80,57 @@ void writeErrorLog(const char* message) {
                   .arg(local.tm_min)
                   .arg(local.tm_sec)
                   .toLatin1());
+}
+
+namespace {
+
+// errno of making a new file in an existing folder (0: it can be made). An unnamed file that
+// vanishes with its descriptor; where the file system has none, the folder's permissions.
+int newFileRefusal(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    const int code = errno;
+    if (code != EOPNOTSUPP && code != EISDIR && code != EINVAL) {
+        return code;
+    }
+    return ::access(folder.constData(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+QString folderRefusal(const QString& folder) {
+    if (folder.isEmpty()) {
+        return QString::fromLocal8Bit(std::strerror(ENOENT));
+    }
+    QString existing = QFileInfo(folder).absoluteFilePath();
+    QString missing;
+    while (!QFileInfo::exists(existing)) {
+        missing = existing;
+        existing = QFileInfo(existing).path();
+    }
+    int code = 0;
+    if (!QFileInfo(existing).isDir()) {
+        code = ENOTDIR;
+    } else if (missing.isEmpty()) {
+        code = newFileRefusal(QFile::encodeName(existing));
+    } else {
+        // The first folder that is missing: why it cannot be made (removed again if it can).
+        const QByteArray name = QFile::encodeName(missing);
+        if (::mkdir(name.constData(), 0700) == 0) {
+            ::rmdir(name.constData());
+        } else {
+            code = errno;
+        }
+    }
+    return code == 0 ? QString() : QString::fromLocal8Bit(std::strerror(code));
+}
+
+QString withFolderRefusal(const QString& failure, const QString& folder) {
+    const QString cause = folderRefusal(folder);
+    return cause.isEmpty()
+               ? failure
+               : QStringLiteral("%1 %2: %3").arg(failure, QDir::toNativeSeparators(folder), cause);
 }

@@ -372,7 +372,12 @@ void CDownloadQueue::endDownload(int playId, int code) {
     CPlayWndManager::instance()->removePlaybackMap(playId);
     q.downloading = false;
     if (code < 0) {
-        failDownload(*item, code, uiText("download failed"));
+        // A file its folder refused (the SDK opens it once the download starts) is told with
+        // the folder and the cause.
+        failDownload(*item, code,
+                     item->file.isEmpty() ? uiText("download failed")
+                                          : withFolderRefusal(uiText("download failed"),
+                                                              QFileInfo(item->file).path()));
     } else {
         item->state = kEnded;
         keepDownloadedFile(*item);

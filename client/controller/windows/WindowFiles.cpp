@@ -106,7 +106,8 @@ bool CWindowFiles::startWindowRecording(CPlayWndInfo* info, const QString& marke
     const QString path = channelFilePath(folder, info->channelId, marker + ending);
     const int result = P_Client_StartLocalRecord(info->window, QFile::encodeName(path).constData());
     if (result < 0) {
-        CErrorMessager::showError(result);
+        // A folder that takes no file is named, with the cause.
+        CErrorMessager::showError(result, folder);
         return false;
     }
     claimFilePath(path);

@@ -2,11 +2,15 @@
 // one after the other with their progress, a failed one, and a picture record fetched for a
 // playback window; the journal of part files that the next start cleans; and the queue's names
 // and cell values by table.
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/PartFileJournal.h"
@@ -352,6 +356,45 @@ TEST_F(DownloadQueueE2eTest, APathTheSdkRefusesEndsAsFailed) {
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuQueryRecord) - queries, 1u);
     EXPECT_EQ(downloadsStarted(), 1u);
     EXPECT_FALSE(QFileInfo::exists(fileOf(client, kT0 + 1, kT0 + 3)));
+}
+
+// A download refused at its start because its folder takes no file: its row says "The download
+// failed." with the folder and the cause (a folder under a plain file; not as root, who writes
+// anywhere, a read-only folder).
+TEST_F(DownloadQueueE2eTest, ARefusedDownloadNamesItsFolderAndTheCause) {
+    CClient* client = loggedIn();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QFile plain(temp.filePath(QStringLiteral("plain.txt")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString readOnly = temp.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    struct Row {
+        QString folder;
+        int cause;
+    };
+    std::vector<Row> rows = {{temp.filePath(QStringLiteral("plain.txt/rec")), ENOTDIR}};
+    if (::geteuid() != 0) {
+        rows.push_back({readOnly, EACCES});
+    }
+    int row = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.folder.toStdString());
+        client->localSettings()->recordPath = r.folder;
+        QPair<QDateTime, QDateTime> span{at(kT0 + 1), at(kT0 + 3)};
+        client->downloadRecord(QStringLiteral("car-1-1"), &span, kDeviceSource, 0, nullptr,
+                               QString());
+        ASSERT_TRUE(QtWaitUntil([&] { return cell(client, row) == downloadqueue::kFailedCell; }));
+        EXPECT_EQ(client->downloadModel()->index(row, 2).data(Qt::ToolTipRole).toString(),
+                  plainToolTip(QStringLiteral("%1 %2: %3")
+                                   .arg(uiText("download failed"), r.folder,
+                                        QString::fromLocal8Bit(std::strerror(r.cause)))));
+        ++row;
+    }
+    QFile::setPermissions(readOnly,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // The same span downloaded again: a repeat that breaks off leaves the first file whole and no

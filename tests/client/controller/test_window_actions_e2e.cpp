@@ -1,6 +1,8 @@
 // Window actions through the controller against the real SDK and the simulated platform: sound
 // in one window, voice talk, snapshot, local recording with its split, fluency, colour, PTZ,
 // presets and cruises, as the live pages use them.
+#include <unistd.h>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "client/controller/live/LiveVideo.h"
@@ -151,6 +154,46 @@ TEST_F(WindowActionsE2eTest, CaptureBeforeTheFirstPictureSaysItFailed) {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_TRUE(catcher.urls.isEmpty()) << "no picture opened";
     EXPECT_TRUE(QDir(tempPath("pics")).entryList(QDir::Files).isEmpty());
+}
+
+// A recording refused at its start because its folder takes no file says so with the folder
+// and the cause after the refusal's own text ("The operation failed.", or "Invalid argument."
+// for a path longer than the SDK takes): a folder under a plain file, a folder name too long
+// for the file system, and (not as root, who writes anywhere) a read-only folder.
+TEST_F(WindowActionsE2eTest, ARefusedRecordingNamesItsFolderAndTheCause) {
+    CClient* client = loggedIn();
+    Window window(322);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
+    QFile plain(tempPath("plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString readOnly = tempPath("read-only");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    struct Row {
+        QString folder;
+        int cause;
+        const char* refusal;
+    };
+    std::vector<Row> rows = {{tempPath("plain.txt/rec"), ENOTDIR, "Error.General failure"},
+                             {m_temp.path() + QLatin1Char('/') + QString(300, QLatin1Char('n')),
+                              ENAMETOOLONG, "Error.Invalid argument"}};
+    if (::geteuid() != 0) {
+        rows.push_back({readOnly, EACCES, "Error.General failure"});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder.toStdString());
+        client->localSettings()->recordPath = row.folder;
+        m_boxes.clear();
+        client->onStartLocalRecord(window.handle);
+        ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+        EXPECT_EQ(record(window)->recording, 0);
+        EXPECT_EQ(m_boxes.at(0).text, QStringLiteral("%1 %2: %3")
+                                          .arg(ui(row.refusal), row.folder,
+                                               QString::fromLocal8Bit(std::strerror(row.cause))));
+    }
+    QFile::setPermissions(readOnly,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // A local recording ends by the device's maker, plays in a standard prober and is split into a
