@@ -1,12 +1,16 @@
 // Building a picture-map document of 50 maps with 500 markers each into the view's scenes on
-// the GUI thread, picture downloads left out; and the GUI thread's longest hold while the shown
-// map's 8192 x 8192 picture is downloaded and decoded (the goal: at most 100 ms).
+// the GUI thread, picture downloads left out; the GUI thread's longest hold while the shown
+// map's 8192 x 8192 picture is downloaded and decoded, and while a video window's picture
+// record of that size is decoded, shown and let go (the goal: at most 100 ms each), beside
+// what the same picture costs the GUI thread when loaded and freed there.
 #include <benchmark/benchmark.h>
 
 #include <tinyxml.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 
 #include <time.h>
 
@@ -16,6 +20,8 @@
 
 #include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/wall/SubWidget.h"
+#include "client/wall/VideoWidgetKinds.h"
 #include "common/xml/OrganizationTree.h"
 #include "embed/picturemaps/view/EMapView.h"
 #include "embed/picturemaps/view/MapScene.h"
@@ -141,6 +147,73 @@ void BM_ShowAPictureAtThePixelBound(benchmark::State& state) {
     state.counters["longest_gui_cpu_ms"] = longestCpuMs;
 }
 BENCHMARK(BM_ShowAPictureAtThePixelBound)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A picture record at the pixel bound shown in a video window, then stopped: the longest single
+// pass of the GUI thread's event loop from the showing until the picture is shown, and the
+// stop's own time (its pixels are freed off the thread). The baselines, from the same run: the
+// same file loaded on the GUI thread (how pictures were shown before) and its pixels freed there.
+void BM_ShowAPictureRecordAtThePixelBound(benchmark::State& state) {
+    const sendral::test::TempFolder folder("bench-picture-record");
+    const QString file = QString::fromStdString(folder.Path() + "/big.png");
+    {
+        QFile out(file);
+        const std::string& png = sendral::test::pictureAtTheBound();
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(png.data(), qint64(png.size())) != qint64(png.size())) {
+            state.SkipWithError("the picture could not be written");
+            return;
+        }
+    }
+    qint64 longestMs = 0;
+    double longestCpuMs = 0;
+    qint64 stopMs = 0;
+    double stopCpuMs = 0;
+    qint64 loadOnGuiMs = 0;
+    qint64 freeOnGuiMs = 0;
+    for (auto _ : state) {
+        QWidget host;
+        host.resize(400, 300);
+        auto* window = new CMonitorWidget(&host, 7);
+        window->setGeometry(0, 0, 202, 202);
+        host.show();
+        QElapsedTimer pass;
+        pass.start();
+        double cpuAt = guiThreadCpuMs();
+        const auto passEnded = [&] {
+            longestMs = std::max(longestMs, pass.restart());
+            const double cpu = guiThreadCpuMs();
+            longestCpuMs = std::max(longestCpuMs, cpu - cpuAt);
+            cpuAt = cpu;
+        };
+        if (window->showPicture(file) != 0) {
+            state.SkipWithError("the picture was not taken");
+            return;
+        }
+        passEnded();
+        while (!window->surface()->hasPicture()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            passEnded();
+        }
+        pass.restart();
+        cpuAt = guiThreadCpuMs();
+        window->stopPicture();
+        stopMs = std::max(stopMs, pass.elapsed());
+        stopCpuMs = std::max(stopCpuMs, guiThreadCpuMs() - cpuAt);
+        QImage loaded;
+        pass.restart();
+        loaded.load(file);
+        loadOnGuiMs = std::max(loadOnGuiMs, pass.restart());
+        loaded = QImage();
+        freeOnGuiMs = std::max(freeOnGuiMs, pass.elapsed());
+    }
+    state.counters["longest_gui_gap_ms"] = double(longestMs);
+    state.counters["longest_gui_cpu_ms"] = longestCpuMs;
+    state.counters["stop_ms"] = double(stopMs);
+    state.counters["stop_cpu_ms"] = stopCpuMs;
+    state.counters["baseline_load_on_gui_ms"] = double(loadOnGuiMs);
+    state.counters["baseline_free_on_gui_ms"] = double(freeOnGuiMs);
+}
+BENCHMARK(BM_ShowAPictureRecordAtThePixelBound)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -6,13 +6,15 @@
 #include <mutex>
 #include <utility>
 
+#include "client/foundation/PictureDisposal.h"
 #include "client/foundation/PictureQueue.h"
 #include "client/foundation/PictureReader.h"
 
 namespace picdecode {
 
-// One decode, shared by the decoder and the queue: the decoder gives it up without waiting,
-// and it emits through the decoder only while it has not been given up.
+// One decode, shared by the decoder and the queue: the decoder gives it up without waiting. The
+// decoded picture waits in the job until the decoder takes it on the GUI thread; one given up
+// goes to the disposal thread, never freed on the GUI thread.
 class Job : public CPictureQueue::Job {
 public:
     Job(CPictureDecoder* owner, QByteArray key, QString path)
@@ -22,37 +24,53 @@ public:
         if (m_cancel.load()) {
             return;
         }
+        if (const PictureDecodeHook& hook = PictureBeforeDecodeHook()) {
+            hook(m_path);
+        }
         picturefile::Decoded decoded =
             picturefile::decode(m_path, picturefile::kMaxPicturePixels, &m_cancel);
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_owner != nullptr) {
-            emit m_owner->decoded(m_key, std::move(decoded.image), decoded.result);
+        if (m_owner == nullptr) {
+            picturefile::dispose(decoded.image);
+            return;
         }
+        m_decoded = std::move(decoded);
+        // Dropped with the owner should it go first; the key finds the job if it is still wanted.
+        QMetaObject::invokeMethod(
+            m_owner, [owner = m_owner, key = m_key] { owner->onDecoded(key); },
+            Qt::QueuedConnection);
     }
-    // Nothing is emitted once this has returned (the emission runs under the lock).
+    // Nothing is told once this has returned; a picture decoded meanwhile is disposed of.
     void giveUp() {
         m_cancel.store(true);
         std::lock_guard<std::mutex> lock(m_lock);
         m_owner = nullptr;
+        picturefile::dispose(m_decoded.image);
+    }
+    // The decoded picture, taken out (GUI thread, once run has told it).
+    picturefile::Decoded take() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return std::move(m_decoded);
     }
 
 private:
-    std::mutex m_lock;  // guards m_owner and the emission
+    std::mutex m_lock;  // guards m_owner and m_decoded
     CPictureDecoder* m_owner;
     const QByteArray m_key;
     const QString m_path;
     std::atomic<bool> m_cancel{false};
+    picturefile::Decoded m_decoded;
 };
 
 }  // namespace picdecode
 
-CPictureDecoder::CPictureDecoder(std::shared_ptr<CPictureQueue> queue, QObject* parent)
-    : QObject(parent), m_queue(std::move(queue)) {
-    // Connected first: the job is forgotten before any other receiver hears of it.
-    connect(
-        this, &CPictureDecoder::decoded, this, [this](const QByteArray& key) { onDecoded(key); },
-        Qt::QueuedConnection);
+PictureDecodeHook& PictureBeforeDecodeHook() {
+    static PictureDecodeHook hook;
+    return hook;
 }
+
+CPictureDecoder::CPictureDecoder(std::shared_ptr<CPictureQueue> queue, QObject* parent)
+    : QObject(parent), m_queue(std::move(queue)) {}
 
 CPictureDecoder::~CPictureDecoder() {
     keepOnly(QByteArray());
@@ -83,5 +101,12 @@ void CPictureDecoder::keepOnly(const QByteArray& key) {
 }
 
 void CPictureDecoder::onDecoded(const QByteArray& key) {
-    m_jobs.remove(key);
+    const std::shared_ptr<picdecode::Job> job = m_jobs.take(key);
+    if (!job) {
+        return;  // given up after it was told
+    }
+    picturefile::Decoded decoded = job->take();
+    emit this->decoded(key, decoded.image, decoded.result);
+    // Kept by no receiver: the pixels go to the disposal thread.
+    picturefile::dispose(decoded.image);
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CPictureQueue;
@@ -16,14 +17,20 @@ namespace picdecode {
 class Job;
 }
 
+// Called on a queue thread with the file's path just before each decode; tests hold the decode
+// there. Empty unless a test sets it (set it before the decode is asked for, clear it after).
+using PictureDecodeHook = std::function<void(const QString& path)>;
+PictureDecodeHook& PictureBeforeDecodeHook();
+
 // Decodes pictures by key (a picture map's: the digest of the picture's bytes), each at the front
 // of the queue (a decode is for the picture the operator looks at), with picturefile::decode:
 // the reader of the format the bytes show (PNG, JPEG, BMP or GIF) and no other, within
 // picturefile::kMaxPicturePixels.
 //
-// Threads: GUI thread, but decoded, which is emitted on a queue thread: connect it queued. A
-// decode given up (keepOnly, the destructor) emits nothing after the call returned; one that
-// waits never runs, a running one stops at its next read of the file.
+// Threads: GUI thread; the decoding runs on a queue thread and decoded is emitted on the GUI
+// thread. A decode given up (keepOnly, the destructor) emits nothing after the call returned;
+// one that waits never runs, a running one stops at its next read of the file. A decoded
+// picture that no receiver keeps, or whose decode was given up, is freed off the GUI thread.
 class CPictureDecoder : public QObject {
     Q_OBJECT
 
@@ -40,10 +47,12 @@ public:
 
 signals:
     // A decode has ended: the image (RGB32 or ARGB32 premultiplied) and kPicDownloaded, or a
-    // null image and the PictureReadResult of its failure.
-    void decoded(QByteArray key, QImage image, int result);
+    // null image and the PictureReadResult of its failure. Connect it directly: a receiver that
+    // keeps the image takes a copy of it (sharing its pixels).
+    void decoded(const QByteArray& key, const QImage& image, int result);
 
 private:
+    friend class picdecode::Job;
     void onDecoded(const QByteArray& key);
 
     const std::shared_ptr<CPictureQueue> m_queue;

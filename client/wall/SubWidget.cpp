@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "client/foundation/PictureDecoder.h"
+#include "client/foundation/PictureDisposal.h"
 #include "client/foundation/PictureQueue.h"
 #include "client/foundation/PictureReader.h"
 #include "client/foundation/Trace.h"
@@ -94,7 +95,16 @@ QSubWidget::QSubWidget(QWidget* owner, int number) : QFrame(owner), m_number(num
     connect(&m_hideTimer, &QTimer::timeout, this, &QSubWidget::onTimeOut);
 }
 
-QSubWidget::~QSubWidget() = default;
+QSubWidget::~QSubWidget() {
+    dropPicture();
+}
+
+void QSubWidget::dropPicture() {
+    if (m_picture) {
+        picturefile::dispose(*m_picture);  // freed off this thread
+        m_picture.reset();
+    }
+}
 
 namespace {
 int g_sideBarHideMs = QSubWidget::kSideBarHideMs;
@@ -129,8 +139,7 @@ int QSubWidget::showPicture(const QString& file) {
     }
     if (m_pictureDecoder == nullptr) {
         m_pictureDecoder = new CPictureDecoder(wallPictureQueue(), this);
-        connect(m_pictureDecoder, &CPictureDecoder::decoded, this, &QSubWidget::onPictureDecoded,
-                Qt::QueuedConnection);
+        connect(m_pictureDecoder, &CPictureDecoder::decoded, this, &QSubWidget::onPictureDecoded);
     }
     // Each picture is decoded under a key of its own: the earlier one's decode is given up.
     const QByteArray key = QByteArray::number(++m_pictureLoads);
@@ -143,7 +152,7 @@ int QSubWidget::showPicture(const QString& file) {
     return 0;
 }
 
-void QSubWidget::onPictureDecoded(const QByteArray& key, QImage image, int result) {
+void QSubWidget::onPictureDecoded(const QByteArray& key, const QImage& image, int result) {
     // A decode given up may have been told before it was: only the wanted picture is taken.
     if (key.isEmpty() || key != m_pictureKey) {
         return;
@@ -161,7 +170,10 @@ void QSubWidget::onPictureDecoded(const QByteArray& key, QImage image, int resul
         }
         m_renderFrame->hide();
     }
-    *m_picture = std::move(image);
+    // The picture shown before goes off this thread (the new one's pixels are shared with the
+    // decoder's until it returns).
+    picturefile::dispose(*m_picture);
+    *m_picture = image;
     repaint();
 }
 
@@ -170,7 +182,7 @@ void QSubWidget::stopPicture() {
     if (m_pictureDecoder != nullptr) {
         m_pictureDecoder->keepOnly(QByteArray());
     }
-    m_picture.reset();
+    dropPicture();
     m_renderFrame->show();
     repaint();
 }

@@ -57,7 +57,8 @@ public:
     // BMP or GIF by content, whatever its name, within picturefile::kMaxPicturePixels), else
     // pictureRefused follows: 0 started, -2 empty name, -1 no thread could be started (nothing
     // follows). A later showPicture or stopPicture, or the surface's end, gives the decode up:
-    // nothing of it is shown or told after that.
+    // nothing of it is shown or told after that. A picture replaced, stopped or left with the
+    // surface is freed off this thread.
     int showPicture(const QString& file);
     void stopPicture();
     bool hasPicture() const { return m_picture != nullptr; }
@@ -124,7 +125,9 @@ private:
     CPictureDecoder* m_pictureDecoder = nullptr;  // decodes the pictures shown, off this thread
     quint64 m_pictureLoads = 0;                   // the pictures given to showPicture
     QByteArray m_pictureKey;                      // the decode whose picture is wanted; empty: none
-    void onPictureDecoded(const QByteArray& key, QImage image, int result);
+    void onPictureDecoded(const QByteArray& key, const QImage& image, int result);
+    // Drops the picture shown; its pixels are freed off this thread.
+    void dropPicture();
     CRenderFrame* m_renderFrame = nullptr;
     bool m_floating = false;
     bool m_sideBarEnabled = true;

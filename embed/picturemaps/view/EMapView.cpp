@@ -57,8 +57,7 @@ CEMapView::CEMapView(bool editable, QWidget* parent)
     : QGraphicsView(parent), m_editable(editable), m_queue(std::make_shared<CPictureQueue>()) {
     ensurePictureMapResources();
     m_decoder = new CPictureDecoder(m_queue, this);
-    connect(m_decoder, &CPictureDecoder::decoded, this, &CEMapView::onDecoded,
-            Qt::QueuedConnection);
+    connect(m_decoder, &CPictureDecoder::decoded, this, &CEMapView::onDecoded);
     setMouseTracking(true);
     setDragMode(QGraphicsView::ScrollHandDrag);
     setAcceptDrops(true);
@@ -378,11 +377,11 @@ void CEMapView::wantPicture(CMapScene* scene) {
 }
 
 // The pixels come converted for a pixmap: taking them here copies nothing.
-void CEMapView::onDecoded(const QByteArray& key, QImage image, int result) {
+void CEMapView::onDecoded(const QByteArray& key, const QImage& image, int result) {
     CMapScene* shown = m_currentScene;
     const QByteArray shownKey = shown != nullptr ? shown->pictureDigest() : QByteArray();
     if (result == kPicDownloaded) {
-        const QPixmap picture = QPixmap::fromImage(std::move(image));
+        const QPixmap picture = QPixmap::fromImage(image);
         m_pictures.insert(key, picture, shownKey);
         if (shownKey == key) {
             shown->setPicture(picture);

@@ -168,7 +168,7 @@ private:
     // The shown scene's picture: kept, or decoded in the background; its download goes first
     // while it has not ended.
     void wantPicture(CMapScene* scene);
-    void onDecoded(const QByteArray& key, QImage image, int result);
+    void onDecoded(const QByteArray& key, const QImage& image, int result);
     // The alarms still going on, by map id and marker id.
     using StartedAlarms = QMap<QString, QMap<QString, int>>;
     StartedAlarms startedAlarms() const;

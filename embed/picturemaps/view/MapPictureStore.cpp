@@ -2,6 +2,14 @@
 
 #include "embed/picturemaps/view/MapPictureStore.h"
 
+#include "client/foundation/PictureDisposal.h"
+
+CMapPictureStore::~CMapPictureStore() {
+    for (Entry& entry : m_entries) {
+        picturefile::dispose(entry.picture);
+    }
+}
+
 QPixmap CMapPictureStore::find(const QByteArray& key) {
     auto at = m_entries.find(key);
     if (at == m_entries.end()) {
@@ -15,6 +23,9 @@ void CMapPictureStore::insert(const QByteArray& key, const QPixmap& picture,
                               const QByteArray& shown) {
     Entry& entry = m_entries[key];
     m_pixels += pixelsOf(picture) - pixelsOf(entry.picture);
+    if (entry.picture.cacheKey() != picture.cacheKey()) {
+        picturefile::dispose(entry.picture);
+    }
     entry.picture = picture;
     entry.used = ++m_clock;
     while (m_pixels > m_maxPixels) {
@@ -28,6 +39,7 @@ void CMapPictureStore::insert(const QByteArray& key, const QPixmap& picture,
             break;  // the shown picture alone
         }
         m_pixels -= pixelsOf(oldest->picture);
+        picturefile::dispose(oldest->picture);
         m_entries.erase(oldest);
     }
 }

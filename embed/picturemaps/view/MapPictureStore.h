@@ -11,13 +11,17 @@
 // Keeps decoded pictures so that a map shown again, another map of the same picture, or a
 // document fetched again with the same picture, is not decoded again. The pictures kept have
 // at most maxPixels together, but for the one the view shows, which stays whatever its size:
-// past the bound the least recently used go first. GUI thread.
+// past the bound the least recently used go first. A picture let go, or left with the store,
+// is freed off the GUI thread when nothing else holds it. GUI thread.
 class CMapPictureStore {
 public:
     // Two pictures of the largest size a map's picture may have (512 MiB as 32-bit pixels).
     static constexpr qint64 kMaxDecodedPixels = 2 * CPicFileDownload::kMaxPicturePixels;
 
     explicit CMapPictureStore(qint64 maxPixels = kMaxDecodedPixels) : m_maxPixels(maxPixels) {}
+    ~CMapPictureStore();
+    CMapPictureStore(const CMapPictureStore&) = delete;
+    CMapPictureStore& operator=(const CMapPictureStore&) = delete;
 
     // The picture kept under key, now the most recently used; null when none is.
     QPixmap find(const QByteArray& key);

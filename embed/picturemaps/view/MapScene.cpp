@@ -12,6 +12,7 @@
 
 #include "client/controller/devices/DeviceLookups.h"
 #include "client/controller/devices/DeviceTreeModel.h"
+#include "client/foundation/PictureDisposal.h"
 #include "client/foundation/WireText.h"
 #include "embed/picturemaps/PicFileDownload.h"
 #include "embed/picturemaps/view/EMapView.h"
@@ -51,6 +52,7 @@ CMapScene::CMapScene(CEMapView* view, bool editable, std::shared_ptr<CPictureQue
 
 CMapScene::~CMapScene() {
     delete m_download;  // gives its download up: no signal after this
+    dropPicture();      // before the scene's items go: the picture is freed off this thread
 }
 
 int CMapScene::loadPicture(const QByteArray& fileName) {
@@ -192,8 +194,10 @@ void CMapScene::setPicture(const QPixmap& picture) {
     if (picture.cacheKey() == m_picture.cacheKey() && m_background != nullptr) {
         return;
     }
-    m_picture = picture;
+    const QPixmap next = picture;  // picture may be the one held now
     delete m_background;
+    picturefile::dispose(m_picture);
+    m_picture = next;
     m_background = addPixmap(m_picture);
     m_background->setPos(0, 0);
     m_background->setZValue(-1);
@@ -203,7 +207,7 @@ void CMapScene::setPicture(const QPixmap& picture) {
 void CMapScene::dropPicture() {
     delete m_background;
     m_background = nullptr;
-    m_picture = QPixmap();
+    picturefile::dispose(m_picture);
 }
 
 bool CMapScene::event(QEvent* event) {

@@ -62,7 +62,8 @@ public:
     QSize pictureSize() const { return m_pictureSize; }
     const QByteArray& pictureDigest() const { return m_pictureDigest; }
     // Shows the decoded picture as the background (pictureArrived follows); dropPicture lets
-    // it go, the scene keeping its size.
+    // it go, the scene keeping its size. A picture let go, here or with the scene, is freed
+    // off the GUI thread when nothing else holds it.
     void setPicture(const QPixmap& picture);
     void dropPicture();
     QMap<QString, QGraphicsWidget*>& items() { return m_items; }

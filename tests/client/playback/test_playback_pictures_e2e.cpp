@@ -5,6 +5,8 @@
 // bound.
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -15,9 +17,9 @@
 
 #include "client/foundation/PictureFile.h"
 #include "tests/client/playback/PlaybackPageFixture.h"
+#include "tests/support/HeldDecodes.h"
 #include "tests/support/PictureAtTheBound.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TickGaps.h"
 
 namespace {
 
@@ -231,12 +233,12 @@ TEST_F(ServedPicturesE2eTest, AnSvgServedAsAPictureRecordIsRefusedAndOpensNoLoca
     ::close(watch);
 }
 
-// Pictures served as records are shown with their own pixels, a PNG at the pixel bound too; the
-// decoding (a second and more for that one) runs off the GUI thread, which is never kept from
-// its event loop longer than 100 ms meanwhile.
+// Pictures served as records are shown with their own pixels, a PNG at the pixel bound too. Each
+// decode is held on the queue's thread until the test lets it go: meanwhile the GUI thread
+// serves its timers and a click (a decode on the GUI thread would never reach the hold). How
+// long the GUI thread is kept from its loop is measured in bench/.
 TEST_F(ServedPicturesE2eTest, ServedPicturesAreShownAndDecodedOffTheGuiThread) {
     searchPictures();
-    constexpr long kLongestGapMs = 100;
     const struct {
         const char* what;
         int row;
@@ -247,18 +249,22 @@ TEST_F(ServedPicturesE2eTest, ServedPicturesAreShownAndDecodedOffTheGuiThread) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const int index = wall()->GetActiveWndIndex();
-        sendral::test::TickGaps gaps;
-        gaps.excluded([&] {
-            if (shownRow >= 0) {
-                tickResult(shownRow);  // only this case's row is ticked
-            }
-            fetchRow(c.row);
-        });
-        ASSERT_TRUE(QtWaitUntil(
-            [&] { return gaps.excluded([&] { return near(shownAt(index), c.colour); }); }));
-        EXPECT_LE(gaps.longestMs(), kLongestGapMs);
-        std::printf("%s: the GUI thread's longest gap %ld ms (asleep %ld ms)\n", c.what,
-                    gaps.longestMs(), gaps.longestAsleepMs());
+        sendral::test::HeldDecodes held;
+        if (shownRow >= 0) {
+            tickResult(shownRow);  // only this case's row is ticked
+        }
+        fetchRow(c.row);
+        ASSERT_TRUE(QtWaitUntil([&] { return held.arrived() == 1; }));
+        EXPECT_NE(held.decodedOn(), QThread::currentThread());
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        ASSERT_TRUE(QtWaitUntil([&] { return ticked; }));
+        const int other = (index + 1) % wall()->GetWndCount();
+        QTest::mouseClick(surfaceAt(other), Qt::LeftButton);
+        EXPECT_EQ(wall()->GetActiveWndIndex(), other) << "the click was not handled";
+        EXPECT_FALSE(surfaceAt(index)->hasPicture());
+        held.release();
+        ASSERT_TRUE(QtWaitUntil([&] { return near(shownAt(index), c.colour); }));
         EXPECT_EQ(recordAt(index)->pbs.kind, 6);
         shownRow = c.row;
     }

@@ -27,6 +27,7 @@
 #include "client/wall/WallText.h"
 #include "platform/render/FrameRegistry.h"
 #include "tests/client/wall/WallTestSupport.h"
+#include "tests/support/DisposedPictures.h"
 #include "tests/support/PictureAtTheBound.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/TempFolder.h"
@@ -365,6 +366,53 @@ TEST(Surface, PictureGivenUpWhileDecodedIsNeitherShownNorRefused) {
             EXPECT_FALSE(decoding->renderFrame()->isHidden());
             EXPECT_EQ(refused, row.giveUp == GiveUp::LaterPicture ? 1 : 0);
         }
+    }
+}
+
+// A picture at the pixel bound let go (a later picture shown, a stop, its window gone) has its
+// pixels (256 MB) freed on the disposal thread, never on the GUI thread.
+TEST(Surface, APictureLetGoIsFreedOffTheGuiThread) {
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.png");
+    ASSERT_TRUE(sendral::test::WriteFile(big.toStdString(), sendral::test::pictureAtTheBound()));
+    const QString blue = dir.filePath("blue.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(blue));
+    enum class LetGo { LaterPicture, Stop, WindowGone };
+    const struct {
+        const char* what;
+        LetGo letGo;
+    } rows[] = {{"a later picture", LetGo::LaterPicture},
+                {"a stop", LetGo::Stop},
+                {"its window gone", LetGo::WindowGone}};
+    const QSize bound(8192, 8192);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Host host;
+        auto* shown = new CMonitorWidget(&host, 8);
+        shown->setGeometry(200, 0, 202, 202);
+        shown->show();
+        ASSERT_EQ(shown->showPicture(big), 0);
+        ASSERT_TRUE(QtWaitUntil([&] { return shown->surface()->hasPicture(); }));
+        sendral::test::DisposedPictures freed;
+        switch (row.letGo) {
+            case LetGo::LaterPicture:
+                ASSERT_EQ(shown->showPicture(blue), 0);
+                ASSERT_TRUE(QtWaitUntil([&] {
+                    const QImage shot = shown->grab().toImage();
+                    return shot.pixel(shown->surface()->geometry().center()) ==
+                           QColor(Qt::blue).rgb();
+                }));
+                break;
+            case LetGo::Stop:
+                shown->stopPicture();
+                break;
+            case LetGo::WindowGone:
+                delete shown;
+                break;
+        }
+        ASSERT_TRUE(QtWaitUntil([&] { return freed.count(bound) == 1; }));
     }
 }
 

@@ -8,11 +8,13 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -35,10 +37,11 @@
 #include "embed/picturemaps/view/MapScene.h"
 #include "embed/picturemaps/view/Thumbnail.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/DisposedPictures.h"
+#include "tests/support/HeldDecodes.h"
 #include "tests/support/PictureAtTheBound.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TickGaps.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/pictures/SimPictureServer.h"
 
@@ -251,33 +254,27 @@ TEST_F(EMapViewE2eTest, TheServersMapsArriveWithPicturesMarkersAndOneReport) {
     EXPECT_EQ(m_view->mapScene("m1")->items().size(), 4);
 }
 
-// The longest the GUI thread went without running its event loop while it was measured: a
-// timer of 10 ms notes every gap between its ticks.
-class LoopGapMeter {
-public:
-    LoopGapMeter() {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longestMs = std::max(m_longestMs, m_sinceTick.restart()); });
-        m_sinceTick.start();
-        m_timer.start();
-    }
-    // Includes the time since the last tick.
-    qint64 longestMs() const { return std::max(m_longestMs, m_sinceTick.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longestMs = 0;
-};
+// Serves the GUI thread's event loop until a zero-time timer has fired there, and clicks the
+// view's zoom button: both are handled only while the thread is free to run its loop.
+void expectTheGuiThreadServesEvents(CEMapView* view) {
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(QtWaitUntil([&] { return ticked; })) << "the timer never fired";
+    auto* larger = view->findChild<QToolButton*>(QStringLiteral("larger"));
+    ASSERT_NE(larger, nullptr);
+    QSignalSpy clicked(larger, &QToolButton::clicked);
+    QTest::mouseClick(larger, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1) << "the click was not handled";
+}
 
 // Four maps on a picture server that never answers: the GUI thread builds the document and
-// goes on answering while every download waits out its time, and the time-outs are told in one
-// box once all of them have ended.
+// goes on serving its events while the queue's three downloads are held by the server (they
+// would wait for minutes), and the downloads' ends are told in one box once all of them have
+// ended (the server drops them).
 TEST_F(EMapViewE2eTest, ASilentPictureServerNeverHoldsTheGuiThread) {
     m_pictures.SetAnswer(CSimPictureServer::Answer::Silent);
     MapPictureOptions options = m_view->pictureOptions();
-    options.waitMs = 1000;
+    options.waitMs = 10 * 60 * 1000;
     m_view->setPictureOptions(options);
     std::string text = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") + "\">";
     std::string maps = "<Maps>";
@@ -287,20 +284,22 @@ TEST_F(EMapViewE2eTest, ASilentPictureServerNeverHoldsTheGuiThread) {
         maps += "<Map id=\"" + id + "\"/>";
     }
     text += "</Images>" + maps + "</Maps></EMap>";
-    // A thread that waited on a silent server would stop for a whole wait (1 s); half of it
-    // leaves room for a loaded machine's scheduling and still catches the wait.
-    constexpr int kLongestGapMs = 500;
-    LoopGapMeter gaps;
     QByteArray bytes(text.c_str());
     onUpdateMap(bytes.data());
-    EXPECT_LT(gaps.longestMs(), kLongestGapMs) << "the build held the GUI thread";
     EXPECT_EQ(m_view->scenes().size(), 4);
+    const size_t held = CPictureQueue::kDefaultWorkers;
+    ASSERT_TRUE(QtWaitUntil([&] { return m_pictures.Requests().size() == held; }));
+    expectTheGuiThreadServesEvents(m_view.get());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(m_pictures.Requests().size(), held);
+    // The server drops the held ones, then the fourth.
+    m_pictures.DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return m_pictures.Requests().size() == 4; }));
+    m_pictures.DropConnections();
     ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.empty(); }));
-    EXPECT_LT(gaps.longestMs(), kLongestGapMs) << "the downloads held the GUI thread";
-    EXPECT_EQ(m_pictures.Requests().size(), 4u);
     EXPECT_EQ(m_boxes.size(), 1);
-    EXPECT_EQ(m_boxes[0].text,
-              QStringLiteral("m1, m2, m3, m4: The map picture download timed out."));
+    EXPECT_TRUE(m_boxes[0].text.startsWith(QStringLiteral("m1, m2, m3, m4: ")))
+        << m_boxes[0].text.toStdString();
 }
 
 // A picture name with a space and a byte of a Chinese name goes escaped into the request line;
@@ -435,24 +434,60 @@ TEST_F(EMapViewE2eTest, AnSvgServedAsAMapPictureIsRefusedAndOpensNoLocalFile) {
     ::close(watch);
 }
 
-// An 8192 x 8192 picture downloaded, decoded and shown: the decoding (a second and more) runs
-// off the GUI thread, which goes on answering; the gap itself is measured in bench/.
+// An 8192 x 8192 picture downloaded, decoded and shown: the decoding, held on the queue's thread
+// until the test lets it go, runs off the GUI thread, which serves its timers and a click
+// meanwhile (a decode on the GUI thread would never reach the hold); the gap itself is
+// measured in bench/.
 TEST_F(EMapViewE2eTest, DecodingAPictureAtThePixelBoundLeavesTheGuiThreadFree) {
     m_pictures.AddPicture("/maps/big.png", pictureAtTheBound());
     const std::string text = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") +
                              "\"><Image id=\"m1\" name=\"Big\" image=\"big.png\"/></Images>"
                              "<Maps><Map id=\"m1\"/></Maps></EMap>";
     QByteArray bytes(text.c_str());
-    // Decoding on the GUI thread held it a second (four on a loaded machine): half a second
-    // catches that, and leaves room for the thread's own small steps under sanitizers.
-    constexpr long kHeldMs = 500;
-    sendral::test::TickGaps gaps;
+    sendral::test::HeldDecodes held;
     onUpdateMap(bytes.data());
     m_view->showMap(QStringLiteral("m1"));
+    ASSERT_TRUE(QtWaitUntil([&] { return held.arrived() == 1; }));
+    EXPECT_NE(held.decodedOn(), QThread::currentThread());
+    expectTheGuiThreadServesEvents(m_view.get());
+    EXPECT_TRUE(m_view->mapScene("m1")->picture().isNull());
+    held.release();
     ASSERT_TRUE(QtWaitUntil([&] { return !m_view->mapScene("m1")->picture().isNull(); }));
-    EXPECT_LT(gaps.longestMs(), kHeldMs);
+    const QImage shown = m_view->mapScene("m1")->picture().toImage();
+    EXPECT_EQ(shown.size(), QSize(8192, 8192));
+    EXPECT_EQ(shown.pixelColor(4096, 4096), sendral::test::pictureAtTheBoundColour());
     EXPECT_EQ(m_view->thumbnail()->picture().isNull(), false);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// Decoded pictures at the pixel bound let go (the least recently used past the view's bound on
+// decoded pixels, the rest with the view) have their pixels (256 MB each) freed on the disposal
+// thread, never on the GUI thread.
+TEST_F(EMapViewE2eTest, DecodedPicturesLetGoAreFreedOffTheGuiThread) {
+    m_pictures.AddPicture("/maps/big1.png", pictureAtTheBound());
+    m_pictures.AddPicture("/maps/big2.png", pngOf({8192, 8192}, Qt::darkRed, Qt::cyan));
+    const std::string text = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") +
+                             "\"><Image id=\"m1\" name=\"A\" image=\"big1.png\"/><Image "
+                             "id=\"m2\" name=\"B\" image=\"big2.png\"/><Image id=\"m3\" "
+                             "name=\"C\" image=\"hall.png\"/></Images><Maps><Map id=\"m1\"/><Map "
+                             "id=\"m2\"/><Map id=\"m3\"/></Maps></EMap>";
+    QByteArray bytes(text.c_str());
+    onUpdateMap(bytes.data());
+    const QSize bound(8192, 8192);
+    sendral::test::DisposedPictures freed;
+    for (const char* id : {"m1", "m2"}) {
+        m_view->showMap(QLatin1String(id));
+        ASSERT_TRUE(QtWaitUntil([&] { return !m_view->mapScene(id)->picture().isNull(); })) << id;
+    }
+    EXPECT_EQ(m_view->pictureStore().count(), 2);
+    EXPECT_EQ(freed.count(bound), 0) << "a picture still kept was freed";
+    // The third picture passes the bound: the first, least recently used, goes.
+    m_view->showMap(QStringLiteral("m3"));
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_view->mapScene("m3")->picture().isNull(); }));
+    ASSERT_TRUE(QtWaitUntil([&] { return freed.count(bound) == 1; }));
+    EXPECT_EQ(m_view->pictureStore().count(), 2);
+    m_view.reset();
+    ASSERT_TRUE(QtWaitUntil([&] { return freed.count(bound) == 2; }));
 }
 
 // The document fetched again (the server's data changed) with the same picture: the shown
