@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "client/controller/playback/Playback.h"
@@ -452,14 +453,23 @@ TEST_F(RecordSearchE2eTest, LoadingEndsWhenAPassDoesNotMoveOn) {
 
 namespace {
 
-// A platform that answers record queries in its storage order and cuts each answer at a page.
-class StorageOrderSearchE2eTest : public RecordSearchE2eTest {
+// The order a platform answers record queries in; each answer is cut at a page (64 records).
+// In its storage order every page before the last is full. Sorted by start, the records cut off
+// a full page start at or after its last record, but may end before a long record listed ends.
+struct RecordOrder {
+    const char* name;
+    bool storageOrder;
+};
+
+// A platform that answers record queries in one of those orders.
+class RecordOrderSearchE2eTest : public RecordSearchE2eTest,
+                                 public ::testing::WithParamInterface<RecordOrder> {
 protected:
     using Span = QPair<QDateTime, QDateTime>;
 
     void configureCms(SimCmsConfig& config) override {
         config.recordsPerAnswer = 64;
-        config.recordsInStorageOrder = true;
+        config.recordsInStorageOrder = GetParam().storageOrder;
     }
     // Stores car-1's first camera's records out of time order: one-minute records, a long one
     // across many of them, two of one start. Their spans.
@@ -520,19 +530,27 @@ protected:
 };
 
 // Every record of a span is listed exactly once over the pages, each page by time, though the
-// platform keeps them out of time order and each answer holds a page of them in that order.
-TEST_F(StorageOrderSearchE2eTest, PagesListEveryRecordOnce) {
+// platform keeps them out of time order (each answer holds a page of them in that order), or
+// lists short records under a long one listed on a page on the pages after it.
+TEST_P(RecordOrderSearchE2eTest, PagesListEveryRecordOnce) {
     const QList<Span> expected = storeRecords();
     CClient* client = loggedIn();
     const QList<QList<Span>> pages = everyPage(client, atSecond(kT0 + 300 * kMinute));
     ASSERT_FALSE(pages.isEmpty());
+    if (!GetParam().storageOrder) {
+        ASSERT_EQ(pages.first().size(), 64);
+    }
     QList<Span> listed;
     for (int page = 0; page < pages.size(); ++page) {
-        EXPECT_EQ(listed.size(), page * 64) << "the pages before are full";
+        if (GetParam().storageOrder) {
+            EXPECT_EQ(listed.size(), page * 64) << "the pages before are full";
+        }
         EXPECT_TRUE(byStart(pages.at(page))) << "page " << page;
         listed += pages.at(page);
     }
-    EXPECT_EQ(listed.size(), expected.size());
+    if (GetParam().storageOrder) {
+        EXPECT_EQ(listed.size(), expected.size());
+    }
     EXPECT_EQ(texts(listed), texts(expected));
 
     // Back to the first page: the same records again.
@@ -543,7 +561,7 @@ TEST_F(StorageOrderSearchE2eTest, PagesListEveryRecordOnce) {
 }
 
 // The time axis of such a platform gets every record's range once.
-TEST_F(StorageOrderSearchE2eTest, TimeAxisGetsEveryRecordOnce) {
+TEST_P(RecordOrderSearchE2eTest, TimeAxisGetsEveryRecordOnce) {
     const QList<Span> expected = storeRecords();
     CClient* client = loggedIn();
     QList<Span> shown;
@@ -557,46 +575,11 @@ TEST_F(StorageOrderSearchE2eTest, TimeAxisGetsEveryRecordOnce) {
     EXPECT_EQ(texts(shown), texts(expected));
 }
 
-// A platform that sorts its answers by start and cuts each at a page: the records cut off a
-// full page start at or after its last record, but may end before a long record listed ends.
-class StartOrderSearchE2eTest : public StorageOrderSearchE2eTest {
-protected:
-    void configureCms(SimCmsConfig& config) override { config.recordsPerAnswer = 64; }
-};
-
-// Short records under a long one listed on a page are listed on the pages after it, once.
-TEST_F(StartOrderSearchE2eTest, ShortRecordsUnderALongOneAreListedOnce) {
-    const QList<Span> expected = storeRecords();
-    CClient* client = loggedIn();
-    const QList<QList<Span>> pages = everyPage(client, atSecond(kT0 + 300 * kMinute));
-    ASSERT_FALSE(pages.isEmpty());
-    ASSERT_EQ(pages.first().size(), 64);
-    QList<Span> listed;
-    for (int page = 0; page < pages.size(); ++page) {
-        EXPECT_TRUE(byStart(pages.at(page))) << "page " << page;
-        listed += pages.at(page);
-    }
-    EXPECT_EQ(texts(listed), texts(expected));
-    // Back to the first page: the same records again.
-    for (int back = 0; back < 10 && client->queryPrevPage() > 0; ++back) {
-    }
-    EXPECT_EQ(pageSpans(client->resultModel()), pages.first());
-    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts();
-}
-
-// The time axis of such a platform gets every record's range once too.
-TEST_F(StartOrderSearchE2eTest, TimeAxisGetsEveryRecordOnce) {
-    const QList<Span> expected = storeRecords();
-    CClient* client = loggedIn();
-    QList<Span> shown;
-    QObject::connect(client, qOverload<QDateTime, QDateTime, int>(&CClient::recordTimes), client,
-                     [&](QDateTime begin, QDateTime end, int) {
-                         shown.append({begin, end});
-                     });
-    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), atSecond(kT0),
-                                      atSecond(kT0 + 300 * kMinute), kDeviceSource, 0, 0),
-              expected.size() - 1);
-    EXPECT_EQ(texts(shown), texts(expected));
-}
+INSTANTIATE_TEST_SUITE_P(Orders, RecordOrderSearchE2eTest,
+                         ::testing::Values(RecordOrder{"StorageOrder", true},
+                                           RecordOrder{"StartOrder", false}),
+                         [](const ::testing::TestParamInfo<RecordOrder>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
