@@ -140,6 +140,10 @@ void DrawnAndPainted(CMapView& view) {
         QCoreApplication::processEvents();
     }
     Evaluate(view, QStringLiteral("drawNow()"));
+    while (
+        Evaluate(view, QStringLiteral("layers.tracks[0] && layers.tracks[0].drawing")).toBool()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
     QCoreApplication::processEvents();
 }
 
@@ -232,6 +236,10 @@ void BM_DayTrackWithTicker(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         Evaluate(*view, QStringLiteral("drawNow()"));
+        // The page draws a long track over several frames.
+        while (Evaluate(*view, QStringLiteral("layers.tracks[0].drawing")).toBool()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
         QCoreApplication::processEvents();
         longestGapMs = std::max(longestGapMs, ticker.longestGapMs());
     }

@@ -380,8 +380,16 @@
   // A track drawn from its data at the current zoom: only the points that zoom draws, and of
   // them only those in the area being drawn, found by their blocks. A zoom step projects nothing:
   // a point's place on the canvas is its world place scaled, less the map's origin.
+  // A long track is drawn over several animation frames: each frame draws its blocks for at most
+  // sliceMs and leaves the rest to the next, so no frame holds the thread for the whole track.
+  // The track needs a canvas of its own (below the vehicles), as the later frames draw onto what
+  // the first one left. A redraw of the whole canvas, new data or the layer's removal ends the
+  // drawing under way.
   var TrackLine = L.Path.extend({
-    options: { fill: false, interactive: false, weight: 3, color: "#1060d0" },
+    options: { fill: false, interactive: false, weight: 3, color: "#1060d0", sliceMs: 8,
+               clock: function () {
+                 return (window.performance && performance.now) ? performance.now() : Date.now();
+               } },
 
     initialize: function (data, options) {
       L.setOptions(this, options);
@@ -390,10 +398,22 @@
       this._scale = 1;
       this._origin = L.point(0, 0);
       this._zoomLevel = 0;
-      this.segmentsDrawn = 0;
+      this._pass = null;      // the drawing under way: its areas and the next block
+      this._passFrame = null;
+      this.segmentsDrawn = 0;  // by the drawing under way or the last one, so far
+      this.slices = 0;         // frames that drawing has taken so far
+      this.drawing = false;    // blocks are still to be drawn in a later frame
+    },
+
+    onRemove: function (map) {
+      this._stopDrawing();
+      L.Path.prototype.onRemove.call(this, map);
     },
 
     setData: function (data) {
+      this._stopDrawing();
+      // The old track's place is cleared as well as the new one's drawn.
+      if (this._map) this.redraw();
       this.data = data;
       this._drawn = 0;
       if (this._map) {
@@ -446,18 +466,83 @@
 
     _empty: function () { return this.data.length < 2; },
 
+    _stopDrawing: function () {
+      if (this._passFrame !== null) L.Util.cancelAnimFrame(this._passFrame);
+      this._passFrame = null;
+      this._pass = null;
+      this.drawing = false;
+    },
+
+    // The renderer has cleared an area (the whole canvas or a part): the blocks there are drawn
+    // again, as many as a slice allows; a part cleared while a drawing is under way gets the
+    // blocks that drawing has done at once and the rest with it.
     _updatePath: function () {
-      var renderer = this._renderer, data = this.data, n = data.length;
-      this.segmentsDrawn = 0;
-      if (!renderer._drawing || n < 2) return;
-      var area = renderer._redrawBounds || renderer._bounds, pad = this.options.weight + 1;
-      var s = this._scale, o = this._origin, level = this._zoomLevel;
+      var renderer = this._renderer;
+      if (!renderer._drawing) return;
+      var whole = !renderer._redrawBounds, bounds = renderer._redrawBounds || renderer._bounds;
+      var pad = this.options.weight + 1, s = this._scale, o = this._origin;
       // The area in world places at zoom 0.
-      var x0 = (area.min.x - pad + o.x) / s, y0 = (area.min.y - pad + o.y) / s;
-      var x1 = (area.max.x + pad + o.x) / s, y1 = (area.max.y + pad + o.y) / s;
-      var ctx = renderer._ctx, down = false, count = 0;
+      var area = { x0: (bounds.min.x - pad + o.x) / s, y0: (bounds.min.y - pad + o.y) / s,
+                   x1: (bounds.max.x + pad + o.x) / s, y1: (bounds.max.y + pad + o.y) / s,
+                   px: bounds };
+      if (whole || !this._pass) {
+        this._stopDrawing();
+        this.segmentsDrawn = 0;
+        this.slices = 0;
+        if (this.data.length < 2) return;
+        this._pass = { areas: [area], next: 0 };
+      } else {
+        this._drawBlocks([area], 0, this._pass.next, null);
+        this._pass.areas.push(area);
+        return;
+      }
+      this._slice(false);
+    },
+
+    // One frame's share of the drawing under way.
+    _slice: function (clip) {
+      this._passFrame = null;
+      var pass = this._pass, renderer = this._renderer;
+      if (!pass || !this._map || !renderer._ctx) return;
+      var ctx = renderer._ctx;
+      if (clip) {
+        // Later frames draw only where the drawing's areas were cleared.
+        ctx.save();
+        ctx.beginPath();
+        for (var a = 0; a < pass.areas.length; ++a) {
+          var px = pass.areas[a].px;
+          ctx.rect(px.min.x, px.min.y, px.max.x - px.min.x, px.max.y - px.min.y);
+        }
+        ctx.clip();
+      }
+      this.slices += 1;
+      pass.next = this._drawBlocks(pass.areas, pass.next, this.data.blocks.length,
+                                   this.options.clock() + this.options.sliceMs);
+      if (clip) ctx.restore();
+      if (pass.next < this.data.blocks.length) {
+        this.drawing = true;
+        var self = this;
+        this._passFrame = L.Util.requestAnimFrame(function () { self._slice(true); });
+      } else {
+        this._pass = null;
+        this.drawing = false;
+      }
+    },
+
+    // Strokes the blocks from..to that lie in one of the areas; with a deadline it stops after
+    // the block that passes it (one block at least). Answers the block it stopped before.
+    _drawBlocks: function (areas, from, to, deadline) {
+      var renderer = this._renderer, data = this.data, n = data.length;
+      var s = this._scale, o = this._origin, level = this._zoomLevel;
+      var ctx = renderer._ctx, down = false, count = 0, k;
+      var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+      for (var a = 0; a < areas.length; ++a) {
+        x0 = Math.min(x0, areas[a].x0); y0 = Math.min(y0, areas[a].y0);
+        x1 = Math.max(x1, areas[a].x1); y1 = Math.max(y1, areas[a].y1);
+      }
       ctx.beginPath();
-      for (var k = 0; k < data.blocks.length; ++k) {
+      for (k = from; k < to; ++k) {
+        if (deadline !== null && k > from && this.options.clock() >= deadline) break;
         var b = data.blocks[k];
         if (b.x1 < x0 || b.x0 > x1 || b.y1 < y0 || b.y0 > y1) {
           down = false;
@@ -473,8 +558,8 @@
           if (!down) {
             var j = i - 1;
             while (j >= 0 && data.levelAt(j) > level) --j;
-            var from = j >= 0 ? j : i;
-            ctx.moveTo(data.xAt(from) * s - o.x, data.yAt(from) * s - o.y);
+            var from_ = j >= 0 ? j : i;
+            ctx.moveTo(data.xAt(from_) * s - o.x, data.yAt(from_) * s - o.y);
             down = true;
           }
           ctx.lineTo(X[at] * s - o.x, Y[at] * s - o.y);
@@ -487,8 +572,9 @@
           }
         }
       }
-      this.segmentsDrawn = count;
+      this.segmentsDrawn += count;
       if (count % STROKE_PIECE !== 0) renderer._fillStroke(ctx, this);
+      return k;
     },
 
     _containsPoint: function () { return false; }

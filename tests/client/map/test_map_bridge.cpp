@@ -436,10 +436,92 @@ TEST_F(MapPageTest, AMillionPointTrackIsKeptWholeAndEachZoomDrawsWhatItCanShow) 
     for (int zoom : {11, 12, 14, 16, 18, 13, 10}) {
         Evaluate(view, QStringLiteral("map.setZoom(%1); drawNow();").arg(zoom));
         ASSERT_EQ(Evaluate(view, "map.getZoom()").toInt(), zoom);
+        ASSERT_TRUE(
+            QtWaitUntil([&] { return !Evaluate(view, "layers.tracks[0].drawing").toBool(); }));
         const int drawn = Evaluate(view, "layers.tracks[0].segmentsDrawn").toInt();
         EXPECT_GT(drawn, 100) << "zoom " << zoom;
         EXPECT_LT(drawn, 30000) << "zoom " << zoom;
     }
+}
+
+// A long track is drawn over several frames, one block of points a frame when the slice is
+// spent at once, until every segment of it is drawn; new data or a cleared page in the middle
+// ends that drawing: nothing of the old track stays on the canvas, nor is drawn later.
+TEST_F(MapPageTest, ALongTrackIsDrawnOverFramesAndNewDataEndsTheOldDrawing) {
+    // Inked pixels of the tracks' canvas about a place (all of it without one).
+    Evaluate(view, QStringLiteral(
+                       "MapLayers.TrackLine.prototype.options.sliceMs = 0;"
+                       "function inked(lat, lon) { var c = trackCanvas._container, r = "
+                       "c.width / trackCanvas._bounds.getSize().x, x = 0, y = 0, w = c.width, h = "
+                       "c.height; if (lat !== undefined) { var p = map.latLngToLayerPoint([lat, "
+                       "lon]).subtract(trackCanvas._bounds.min); x = Math.round(p.x * r) - 4; y = "
+                       "Math.round(p.y * r) - 4; w = h = 9; } var d = c.getContext('2d')"
+                       ".getImageData(x, y, w, h).data, n = 0; for (var i = 3; i < d.length; i += "
+                       "4) if (d[i]) ++n; return n; }"
+                       "function drive(lat) { for (var i = 0; i < 20000; ++i) pushPathPoint('0', "
+                       "String(lat + 0.01 * Math.sin(i * 1e-3)), String(116.33 + i * 7e-6)); "
+                       "drawNow(); }"
+                       "function frames(n) { window.framesLeft = n; (function next() { if "
+                       "(--window.framesLeft > 0) L.Util.requestAnimFrame(next); })(); }"));
+    const auto drawing = [&] { return Evaluate(view, "layers.tracks[0].drawing").toBool(); };
+    const auto framesPassed = [&](int n) {
+        Evaluate(view, QStringLiteral("frames(%1)").arg(n));
+        return QtWaitUntil([&] { return Evaluate(view, "window.framesLeft").toInt() <= 0; });
+    };
+    // Inked pixels about the i-th point of the drive at a latitude.
+    const auto inked = [&](double lat, int i) {
+        return Evaluate(view, QStringLiteral("inked(%1, %2)")
+                                  .arg(lat + 0.01 * std::sin(i * 1e-3), 0, 'f', 9)
+                                  .arg(116.33 + i * 7e-6, 0, 'f', 9))
+            .toInt();
+    };
+    // Every segment one drawing of the whole canvas draws at once.
+    const auto segmentsAtOnce = [&] {
+        return Evaluate(view, QStringLiteral(
+                                  "(function () { var o = MapLayers.TrackLine.prototype.options, "
+                                  "s = o.sliceMs; o.sliceMs = Infinity; trackCanvas._redraw(); "
+                                  "o.sliceMs = s; return layers.tracks[0].segmentsDrawn; })()"))
+            .toInt();
+    };
+
+    Evaluate(view, "drive(39.87)");
+    EXPECT_TRUE(drawing());
+    EXPECT_EQ(Evaluate(view, "layers.tracks[0].slices").toInt(), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return !drawing(); }));
+    const int blocks = Evaluate(view, "tracks[0].blocks.length").toInt();
+    EXPECT_EQ(Evaluate(view, "layers.tracks[0].slices").toInt(), blocks);
+    const int slicedSegments = Evaluate(view, "layers.tracks[0].segmentsDrawn").toInt();
+    EXPECT_GT(slicedSegments, 300);
+    EXPECT_EQ(slicedSegments, segmentsAtOnce());
+    EXPECT_GT(inked(39.87, 0), 0);
+    EXPECT_GT(inked(39.87, 19999), 0);
+
+    // A new track half drawn, then another in its place: only the last is on the canvas, whole.
+    view.resetPath(0);
+    Evaluate(view, "drive(39.93)");
+    ASSERT_TRUE(framesPassed(3));
+    ASSERT_TRUE(drawing());
+    view.resetPath(0);
+    Evaluate(view, "drive(39.89)");
+    ASSERT_TRUE(QtWaitUntil([&] { return !drawing(); }));
+    ASSERT_TRUE(framesPassed(3));
+    for (int i : {0, 5000, 12000, 19999}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(inked(39.87, i), 0);
+        EXPECT_EQ(inked(39.93, i), 0);
+        EXPECT_GT(inked(39.89, i), 0);
+    }
+    EXPECT_EQ(Evaluate(view, "layers.tracks[0].segmentsDrawn").toInt(), segmentsAtOnce());
+
+    // A page cleared half way through a drawing stays clear.
+    view.resetPath(0);
+    Evaluate(view, "drive(39.91)");
+    ASSERT_TRUE(framesPassed(3));
+    ASSERT_TRUE(drawing());
+    view.resetPath(0);
+    Evaluate(view, "drawNow()");
+    ASSERT_TRUE(framesPassed(5));
+    EXPECT_EQ(Evaluate(view, "inked()").toInt(), 0);
 }
 
 // The live page's small map (some 180 pixels high) keeps its buttons and its notice small and at
