@@ -45,13 +45,28 @@ protected:
             EXPECT_TRUE(
                 sendral::test::QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
         }
+        EXPECT_TRUE(remakePage());
+        return m_page.get();
+    }
+    // The page made anew over the pre-programs as the store holds them, laid out at 1000 x 700
+    // and shown, its read of the server answered: false when it was never exposed.
+    bool remakePage() {
+        m_page.reset();
         m_page = std::make_unique<CDecCofingPanel>(nullptr);
         m_page->resize(1000, 700);
         m_page->show();
-        EXPECT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        const bool exposed = sendral::test::WaitExposed(m_page.get());
         // The page reads the pre-programs from the server when it is built.
         waitIdle();
-        return m_page.get();
+        return exposed;
+    }
+    // The page made anew over an emptied pre-program store, shown at its own size.
+    void remakePageOnEmptyStore() {
+        m_page.reset();
+        CClient::instance()->documents()->preProgramManager()->clear();
+        m_page = std::make_unique<CDecCofingPanel>(nullptr);
+        m_page->show();
+        waitIdle();
     }
     // The page's read or save of the pre-programs answered, and the operator was told.
     void waitIdle() {

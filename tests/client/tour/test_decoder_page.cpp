@@ -147,11 +147,7 @@ TEST_F(DecoderConfigPageTest, SecondNewWhileUnsavedAsksAndEitherAnswerGoesOn) {
     openPage();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer == ModalBoxButton::Ok ? "OK" : "Cancel");
-        m_page.reset();
-        CClient::instance()->documents()->preProgramManager()->clear();
-        m_page = std::make_unique<CDecCofingPanel>(nullptr);
-        m_page->show();
-        waitIdle();
+        remakePageOnEmptyStore();
         newScheme(QStringLiteral("Hall"));
         m_boxes.clear();
         m_answer = row.answer;
@@ -386,12 +382,7 @@ TEST_F(DecoderConfigPageTest, DecoderMenusOfferDeleteOnlyOnTheWallWhileEditing) 
     for (bool embedded : {false, true}) {
         SCOPED_TRACE(embedded ? "embedded" : "desktop");
         EmbeddedBuildScope scope(embedded);
-        m_page.reset();
-        m_page = std::make_unique<CDecCofingPanel>(nullptr);
-        m_page->resize(1000, 700);
-        m_page->show();
-        ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
-        waitIdle();
+        ASSERT_TRUE(remakePage());
         QList<QPointer<QMenu>> menus;
         for (const Row& row : rows) {
             SCOPED_TRACE(row.what);
@@ -439,12 +430,7 @@ TEST_F(DecoderConfigPageTest, MenuOpenedWhileAnotherEndsLeavesTheFirstToItsOwnEn
     for (const Row& row : rows) {
         SCOPED_TRACE(row.embedded ? "embedded" : "desktop");
         EmbeddedBuildScope scope(row.embedded);
-        m_page.reset();
-        m_page = std::make_unique<CDecCofingPanel>(nullptr);
-        m_page->resize(1000, 700);
-        m_page->show();
-        ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
-        waitIdle();
+        ASSERT_TRUE(remakePage());
         QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
         QPointer<QMenu> first;
         QPointer<QMenu> second;
@@ -507,12 +493,7 @@ TEST_F(DecoderConfigPageTest, PageDeletedUnderAWallMenuLeavesTheClickToEnd) {
     for (bool embedded : {false, true}) {
         SCOPED_TRACE(embedded ? "embedded" : "desktop");
         EmbeddedBuildScope scope(embedded);
-        m_page.reset();
-        m_page = std::make_unique<CDecCofingPanel>(nullptr);
-        m_page->resize(1000, 700);
-        m_page->show();
-        ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
-        waitIdle();
+        ASSERT_TRUE(remakePage());
         QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
         PreProgram* scheme = m_page->currentScheme();
         ASSERT_NE(scheme, nullptr);
@@ -780,11 +761,7 @@ TEST_F(DecoderConfigPageTest, EitherAnswerToTheSaveQuestionStillSwitchesTheSchem
     openPage(kThreeDecodersScheme);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer == ModalBoxButton::Ok ? "OK" : "Cancel");
-        m_page.reset();
-        CClient::instance()->documents()->preProgramManager()->clear();
-        m_page = std::make_unique<CDecCofingPanel>(nullptr);
-        m_page->show();
-        waitIdle();
+        remakePageOnEmptyStore();
         ASSERT_EQ(schemes(), QStringList{QStringLiteral("wall")});
         newScheme(QStringLiteral("Hall"));
         ASSERT_TRUE(m_page->isUnsaved());
