@@ -233,35 +233,35 @@ TEST_F(MainWindowTest, AddedPagesGetIdsFromFourAndStackIndexesFromTwo) {
     EXPECT_EQ(w->pageStack()->currentWidget(), pages[2]);
 }
 
-TEST_F(MainWindowTest, MultiScreenIsRefusedAtNineAndTwentyFiveWindows) {
-    CMainWindow* w = openWindow();
-    for (int count : {9, 25}) {
-        m_shown.clear();
-        setWindowCount(count);
-        QTest::mouseClick(w->titleBar()->convertButton(), Qt::LeftButton);
-        EXPECT_FALSE(w->isMultiScreen()) << count;
-        EXPECT_TRUE(w->isVisible()) << count;
-        EXPECT_EQ(m_shown, QStringList{CInitLanguage::instance()->getString(QStringLiteral(
-                               "current window mode can't change to multi screen"))});
-    }
-}
-
-// The refusal looks at page 0's split alone: windows of another page neither cause nor lift it.
-TEST_F(MainWindowTest, MultiScreenRefusalCountsPageZeroOnly) {
+// Multi-screen is refused while page 0 shows 9 or 25 windows, with the mode's message, and the
+// window stays; the refusal looks at page 0's split alone: windows of another page neither
+// cause nor lift it.
+TEST_F(MainWindowTest, MultiScreenIsRefusedAtNineAndTwentyFiveWindowsOfPageZero) {
     struct Row {
         int mainPage;    // the split chosen with the tool bar
-        int secondPage;  // windows of a second page
+        int secondPage;  // windows of a second page (0: none)
         bool refused;
     };
-    const Row kRows[] = {{4, 5, false}, {9, 4, true}, {16, 9, false}, {25, 16, true}};
+    const Row kRows[] = {{9, 0, true}, {25, 0, true},  {4, 5, false},
+                         {9, 4, true}, {16, 9, false}, {25, 16, true}};
     CMainWindow* w = openWindow();
     for (const Row& row : kRows) {
-        SCOPED_TRACE(row.mainPage);
-        QTest::mouseClick(box()->toolBar()->countGroup()->button(row.mainPage), Qt::LeftButton);
-        ASSERT_TRUE(box()->wall()->SetShowWndNum(row.secondPage, 1, true));
-        ASSERT_EQ(w->monitorPanel()->getWndCount(), row.mainPage + row.secondPage);
+        SCOPED_TRACE(testing::Message() << row.mainPage << "+" << row.secondPage);
+        m_shown.clear();
+        if (row.secondPage == 0) {
+            setWindowCount(row.mainPage);
+        } else {
+            QTest::mouseClick(box()->toolBar()->countGroup()->button(row.mainPage), Qt::LeftButton);
+            ASSERT_TRUE(box()->wall()->SetShowWndNum(row.secondPage, 1, true));
+            ASSERT_EQ(w->monitorPanel()->getWndCount(), row.mainPage + row.secondPage);
+        }
         QTest::mouseClick(w->titleBar()->convertButton(), Qt::LeftButton);
         EXPECT_EQ(w->isMultiScreen(), !row.refused);
+        if (row.secondPage == 0) {
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(m_shown, QStringList{CInitLanguage::instance()->getString(QStringLiteral(
+                                   "current window mode can't change to multi screen"))});
+        }
         if (w->isMultiScreen()) {
             w->slot_KeyPressEvent(Qt::Key_Escape);  // Esc, as relayed from the wall
             ASSERT_FALSE(w->isMultiScreen());
