@@ -369,12 +369,17 @@ TEST(Surface, PictureGivenUpWhileDecodedIsNeitherShownNorRefused) {
     }
 }
 
-// A picture at the pixel bound let go (a later picture shown, a stop, its window gone) has its
-// pixels (256 MB) freed on the disposal thread, never on the GUI thread.
+// A large picture let go (a later picture shown, a stop, its window gone) has its pixels freed on
+// the disposal thread, never on the GUI thread. (2048 x 2048: 16 MB, past the disposal's bound;
+// one at the pixel bound, 256 MB, goes the same way and takes a loaded machine long to decode.)
 TEST(Surface, APictureLetGoIsFreedOffTheGuiThread) {
     QTemporaryDir dir;
+    const QSize large(2048, 2048);
     const QString big = dir.filePath("big.png");
-    ASSERT_TRUE(sendral::test::WriteFile(big.toStdString(), sendral::test::pictureAtTheBound()));
+    QImage bigImage(large, QImage::Format_RGB32);
+    bigImage.fill(Qt::darkCyan);
+    ASSERT_TRUE(bigImage.save(big));
+    bigImage = QImage();
     const QString blue = dir.filePath("blue.png");
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::blue);
@@ -386,7 +391,6 @@ TEST(Surface, APictureLetGoIsFreedOffTheGuiThread) {
     } rows[] = {{"a later picture", LetGo::LaterPicture},
                 {"a stop", LetGo::Stop},
                 {"its window gone", LetGo::WindowGone}};
-    const QSize bound(8192, 8192);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Host host;
@@ -412,7 +416,7 @@ TEST(Surface, APictureLetGoIsFreedOffTheGuiThread) {
                 delete shown;
                 break;
         }
-        ASSERT_TRUE(QtWaitUntil([&] { return freed.count(bound) == 1; }));
+        ASSERT_TRUE(QtWaitUntil([&] { return freed.count(large) == 1; }));
     }
 }
 
