@@ -249,6 +249,13 @@ void CPlayWndInfo::onStartReconnect() {
     reconnectCount = kReconnectTicks;
     state = ReconnectCountdown;
     reconnectTimer = startTimer(CPlayWndManager::instance()->intervals.reconnectTickMs);
+    // The countdown shows as it starts, under the reason the stream ended for.
+    emit wndMessage(window,
+                    countdownText(uiText("reconnect after %1 second").arg(reconnectCount - 1)));
+}
+
+QString CPlayWndInfo::countdownText(const QString& line) const {
+    return endReason.isEmpty() ? line : endReason + QLatin1Char('\n') + line;
 }
 
 void CPlayWndInfo::onDisconnect() {
@@ -271,9 +278,10 @@ void CPlayWndInfo::timerEvent(QTimerEvent* event) {
 void CPlayWndInfo::reconnectTick() {
     --reconnectCount;
     if (reconnectCount > 1) {
-        emit wndMessage(window, uiText("reconnect after %1 second").arg(reconnectCount - 1));
+        emit wndMessage(window,
+                        countdownText(uiText("reconnect after %1 second").arg(reconnectCount - 1)));
     } else if (reconnectCount == 1) {
-        emit wndMessage(window, uiText("reconnectting"));
+        emit wndMessage(window, countdownText(uiText("reconnectting")));
         // The last step is this window's share of the spread shorter.
         const PlayWindowIntervals& intervals = CPlayWndManager::instance()->intervals;
         const int spreadMs = std::min(intervals.reconnectSpreadMs, intervals.reconnectTickMs);

@@ -117,6 +117,9 @@ public:
     // A reopened window waits for data: state 1, "Waiting data" over it, the channel marked.
     void showWaitingData();
     void startReconnect() { emit toReconnect(); }
+    // A line of the countdown as the window shows it: under the reason the stream ended for,
+    // when there is one, so that the two show together.
+    QString countdownText(const QString& line) const;
     // How much earlier than the countdown's end the window reopens: the same for a window each
     // time, spread over [0, spreadMs) between windows, so that windows whose server went at once
     // do not all reopen in the same tick.

@@ -90,7 +90,7 @@ TEST_F(LivePageStreamsTest, LostMediaServerKeepsItsTextAndReopens) {
         const QStringList until = textsBetween(shown, ui("Request channel"));
         EXPECT_FALSE(until.contains(QString()))
             << "never blank before the reopen: " << joined().toStdString();
-        EXPECT_TRUE(until.contains(ui("reconnectting"))) << joined().toStdString();
+        EXPECT_TRUE(until.contains(lost + "\n" + ui("reconnectting"))) << joined().toStdString();
         EXPECT_EQ(recordAt(0)->channelId, QStringLiteral("car-1-1"));
         EXPECT_EQ(CPlayWndManager::instance()->getOpenCount(), 1);
     }
@@ -108,13 +108,14 @@ TEST_F(LivePageStreamsTest, DoubleClickReopensAFailedWindow) {
     doubleClickRow(QStringLiteral("car-1-1"));
     const QString refused = ui("Tip.VIDEO_Rtsp_Ack_Failed.");
     ASSERT_TRUE(QtWaitUntil([&] {
-        return recordAt(0)->state == CPlayWndInfo::ReconnectCountdown && shownText(0) == refused;
+        return recordAt(0)->state == CPlayWndInfo::ReconnectCountdown &&
+               shownText(0).startsWith(refused + "\n");
     }));
 
     registry->runningPlanState = 1;
     wall()->SetActiveWnd(window(0), true);
     doubleClickRow(QStringLiteral("car-1-1"));
-    EXPECT_EQ(shownText(0), refused) << "no open started";
+    EXPECT_TRUE(shownText(0).startsWith(refused + "\n")) << "no open started";
     EXPECT_EQ(recordAt(0)->state, CPlayWndInfo::ReconnectCountdown);
     registry->runningPlanState = 0;
 
@@ -125,7 +126,7 @@ TEST_F(LivePageStreamsTest, DoubleClickReopensAFailedWindow) {
     EXPECT_FALSE(recordAt(0)->reconnectTimerRunning());
     EXPECT_EQ(rtspCount("SETUP"), 2);
     EXPECT_EQ(registry->getOpenCount(), 1);
-    EXPECT_NE(shownText(0), refused);
+    EXPECT_FALSE(shownText(0).startsWith(refused));
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ TEST_F(ClientLiveE2eTest, OtherStreamClosesTheChannelEverywhereFirst) {
     EXPECT_EQ(record(single)->channelId, QStringLiteral("ipc-1-1"));
 }
 
-// A refused SETUP: the failure text, the countdown 5 to 1, "reconnectting", then the reopen
-// plays.
+// A refused SETUP: the failure text, the countdown 6 to 1 under it, "reconnectting", then the
+// reopen plays.
 TEST_F(ClientLiveE2eTest, RefusedSetupCountsDownAndReopens) {
     CClient* client = loggedIn();
     Window window(221);
@@ -87,13 +87,14 @@ TEST_F(ClientLiveE2eTest, RefusedSetupCountsDownAndReopens) {
     ASSERT_TRUE(QtWaitUntil([&] { return m_display.of(window.handle).contains("<opened>"); }));
     ASSERT_TRUE(window.More(3));
     const QStringList texts = m_display.of(window.handle);
-    const int failed = texts.indexOf(ui("Tip.VIDEO_Rtsp_Ack_Failed."));
+    const QString refused = ui("Tip.VIDEO_Rtsp_Ack_Failed.");
+    const int failed = texts.indexOf(refused);
     ASSERT_GE(failed, 0) << texts.join(" | ").toStdString();
     QStringList countdown;
-    for (int second = 5; second >= 1; --second) {
-        countdown << ui("reconnect after %1 second").arg(second);
+    for (int second = 6; second >= 1; --second) {
+        countdown << refused + "\n" + ui("reconnect after %1 second").arg(second);
     }
-    countdown << ui("reconnectting");
+    countdown << refused + "\n" + ui("reconnectting");
     EXPECT_EQ(texts.mid(failed + 1, countdown.size()), countdown);
     EXPECT_EQ(texts.mid(failed + 1 + countdown.size()).last(), QStringLiteral("<opened>"));
     EXPECT_EQ(record(window)->state, CPlayWndInfo::Requested);
@@ -102,7 +103,7 @@ TEST_F(ClientLiveE2eTest, RefusedSetupCountsDownAndReopens) {
 }
 
 // A video request the CMS never answers: at its deadline the window shows the refusal's text,
-// counts down 5 to 1 and "reconnectting", and the reopen (answered this time) plays.
+// counts down 6 to 1 under it and "reconnectting", and the reopen (answered this time) plays.
 TEST_F(ClientLiveE2eTest, UnansweredVideoRequestCountsDownAndReopens) {
     struct Restore {
         const SdkTimeouts saved = Timeouts();
@@ -116,13 +117,14 @@ TEST_F(ClientLiveE2eTest, UnansweredVideoRequestCountsDownAndReopens) {
     ASSERT_TRUE(QtWaitUntil([&] { return m_display.of(window.handle).contains("<opened>"); }));
     ASSERT_TRUE(window.More(3));
     const QStringList texts = m_display.of(window.handle);
-    const int failed = texts.indexOf(ui("Tip.VIDEO_Rtsp_Ack_Failed."));
+    const QString refused = ui("Tip.VIDEO_Rtsp_Ack_Failed.");
+    const int failed = texts.indexOf(refused);
     ASSERT_GE(failed, 0) << texts.join(" | ").toStdString();
     QStringList countdown;
-    for (int second = 5; second >= 1; --second) {
-        countdown << ui("reconnect after %1 second").arg(second);
+    for (int second = 6; second >= 1; --second) {
+        countdown << refused + "\n" + ui("reconnect after %1 second").arg(second);
     }
-    countdown << ui("reconnectting");
+    countdown << refused + "\n" + ui("reconnectting");
     EXPECT_EQ(texts.mid(failed + 1, countdown.size()), countdown);
     EXPECT_EQ(m_platform->Cms().VideoSessions().size(), 2u) << "the reopen asked again";
     EXPECT_EQ(rtspCount("SETUP"), 1);
@@ -142,7 +144,10 @@ TEST_F(ClientLiveE2eTest, DroppedMediaConnectionShowsItsTextAndReopens) {
     const QStringList texts = m_display.of(window.handle);
     const int lost = texts.indexOf(ui("Tip.Mts disconnect."));
     ASSERT_GE(lost, 0) << texts.join(" | ").toStdString();
-    EXPECT_EQ(texts.mid(lost + 1, 6).last(), ui("reconnectting"))
+    EXPECT_EQ(texts.value(lost + 1),
+              ui("Tip.Mts disconnect.") + "\n" + ui("reconnect after %1 second").arg(6))
+        << "the countdown shows at once, under the reason: " << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts.mid(lost + 1, 7).last(), ui("Tip.Mts disconnect.") + "\n" + ui("reconnectting"))
         << texts.join(" | ").toStdString();
     EXPECT_NE(record(window)->playHandle, first);
     EXPECT_EQ(record(window)->channelId, QStringLiteral("van-1-1"));

@@ -4,6 +4,7 @@
 // runs; a window closed while it waits for its device; a lost link whose streams had ended.
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 #include "tests/client/controller/PlaybackFixture.h"
@@ -93,7 +94,10 @@ TEST_F(LiveWindowEndsE2eTest, WindowDestroyedByTheReopensClose) {
     destroyOnClose(client, {&window});
     openRefused(client, {&window});
     ASSERT_TRUE(QtWaitUntil([&] { return !window.alive(); }));
-    EXPECT_TRUE(m_display.of(window.handle).contains(ui("reconnectting")));
+    const QStringList texts = m_display.of(window.handle);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& text) {
+        return text.endsWith(ui("reconnectting"));
+    })) << texts.join(" | ").toStdString();
     expectGone({&window});
     EXPECT_EQ(rtspCount("SETUP"), 1) << "no reopen into the destroyed window";
 }

@@ -248,7 +248,7 @@ TEST_F(PlayWndManagerTest, CheckTimeInsetIsStrict) {
     EXPECT_FALSE(checkTimeInset(at(2), {}, nullptr));
 }
 
-// The reconnect countdown shows 5 to 1 and "reconnectting", then ends (no controller to reopen
+// The reconnect countdown shows 6 to 1 and "reconnectting", then ends (no controller to reopen
 // with here); a second start while it runs and a record of another open type do nothing.
 TEST_F(PlayWndManagerTest, ReconnectCountdownTexts) {
     DisplayLog display;
@@ -271,7 +271,7 @@ TEST_F(PlayWndManagerTest, ReconnectCountdownTexts) {
     EXPECT_EQ(info->reconnectCount, 7);
     ASSERT_TRUE(QtWaitUntil([&] { return !info->reconnectTimerRunning(); }));
     QStringList expected;
-    for (int second = 5; second >= 1; --second) {
+    for (int second = 6; second >= 1; --second) {
         expected << CInitLanguage::instance()
                         ->getString(QStringLiteral("reconnect after %1 second"))
                         .arg(second);
@@ -279,6 +279,33 @@ TEST_F(PlayWndManagerTest, ReconnectCountdownTexts) {
     expected << CInitLanguage::instance()->getString(QStringLiteral("reconnectting"));
     EXPECT_EQ(display.of(window(0x42)), expected);
     EXPECT_EQ(info->reconnectCount, 0);
+}
+
+// The countdown shows the moment it starts, not a tick later, and under the reason the stream
+// ended for, so that the two show together; without a reason, the countdown alone.
+TEST_F(PlayWndManagerTest, CountdownShowsAtOnceUnderItsReason) {
+    struct Row {
+        const char* reason;
+        const char* shown;  // before the countdown's line
+    } rows[] = {{"Media server lost", "Media server lost\n"}, {"", ""}};
+    DisplayLog display;
+    registerWindowNotices(&display);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    registry->intervals.reconnectTickMs = 600000;  // no tick while the test looks
+    const QString first =
+        CInitLanguage::instance()->getString(QStringLiteral("reconnect after %1 second")).arg(6);
+    int handle = 0x51;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.reason);
+        CPlayWndInfo* info = registry->getWndInfo(window(handle));
+        info->channelId = QStringLiteral("c");
+        info->openType = 1;
+        info->endReason = QLatin1String(row.reason);
+        info->startReconnect();
+        EXPECT_EQ(display.of(window(handle)), QStringList{QLatin1String(row.shown) + first});
+        info->reset();  // the countdown ends
+        ++handle;
+    }
 }
 
 // Windows whose server went at once reopen spread over the countdown's last step: a window's
