@@ -190,7 +190,7 @@ TEST_F(PlaybackTest, UnansweredStartFailsAtItsDeadlineAndALateGrantIsStopped) {
         const size_t stoppedBefore = m_cms->StoppedPlaybacks().size();
         m_cms->DelayAnswers(CYQOP_cuStartPlayBack, CSimServer::kHoldForever);
         if (row.grantAfterTheBusEntryExpired) {
-            Timeouts().busEntryLifetimeMs = 1000;
+            Timeouts().busEntryLifetimeMs = 2000;
         }
         P_Client_DownloadFileParam download{};
         std::strcpy(download.channelId, "a1-1-1");

@@ -359,7 +359,7 @@ TEST_F(TalkE2eTest, UnansweredTalkRequestFailsAtItsDeadline) {
 // with the talk's target.
 TEST_F(TalkE2eTest, TalkGrantAfterTheBusEntryExpiredIsStopped) {
     Timeouts().cmsMediaAnswerMs = 300;
-    Timeouts().busEntryLifetimeMs = 1000;
+    Timeouts().busEntryLifetimeMs = 2000;
     m_cms->DelayAnswers(CYQOP_cuStartTalk, CSimServer::kHoldForever);
     const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
     ASSERT_GT(id, P_CLIENT_TALK_ID_BASE);
