@@ -49,7 +49,8 @@ int AcquireCore(ApiNeeds needs, bool argumentsValid, std::shared_ptr<CLogicMdl>*
 CApiCall::CApiCall(LogicMsgBody* body, int timeoutMs)
     : m_body(body), m_timeoutMs(timeoutMs), m_waiter(std::make_shared<CRequestWaiter>()) {
     body->kind = kLogicRequest;
-    body->deadlineMs = GetTickCountMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    body->deadlineMs =
+        timeoutMs == kUntilAnswered ? 0 : GetTickCountMs() + (timeoutMs > 0 ? timeoutMs : 0);
     m_seq = CSDKContext::Instance().PutRequest(body, m_waiter);
 }
 
@@ -66,7 +67,9 @@ int CApiCall::PostTo(CLogicMdl* core, int32_t module, int64_t key) {
 }
 
 bool CApiCall::Wait(LogicMsgBody* answer) {
-    if (m_waiter->Wait(m_timeoutMs, answer)) {
+    const bool answered = m_timeoutMs == kUntilAnswered ? m_waiter->WaitUntilAnswered(answer)
+                                                        : m_waiter->Wait(m_timeoutMs, answer);
+    if (answered) {
         return true;
     }
     CSDKContext::Instance().DropRequest(m_seq);

@@ -39,8 +39,13 @@ int AcquireCore(ApiNeeds needs, bool argumentsValid, std::shared_ptr<CLogicMdl>*
 // answer is ignored.
 class CApiCall {
 public:
+    // A time-out that waits for the answer itself, however long the work takes: for requests
+    // the module always answers, whose work a loaded machine may slow down but never fails by
+    // taking long. Only the library's clean-up ends such a wait without an answer.
+    static constexpr int kUntilAnswered = -1;
+
     // Registers the body (its sequence number is written into it) with a deadline of now +
-    // timeoutMs.
+    // timeoutMs (none with kUntilAnswered).
     CApiCall(LogicMsgBody* body, int timeoutMs);
     ~CApiCall();
     CApiCall(const CApiCall&) = delete;
@@ -50,8 +55,8 @@ public:
     // Posts to the module of the body's code, or to one module and key (a device server).
     int Post(CLogicMdl* core);
     int PostTo(CLogicMdl* core, int32_t module, int64_t key);
-    // Waits up to the time-out; true with *answer filled. The answer's decoded message, if any,
-    // is the caller's to release.
+    // Waits up to the time-out (or for the answer); true with *answer filled. The answer's decoded
+    // message, if any, is the caller's to release.
     bool Wait(LogicMsgBody* answer);
 
 private:

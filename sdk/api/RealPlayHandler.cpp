@@ -229,11 +229,14 @@ int CRealPlayHandler::LocalRecord(CLogicMdl& core, HWND window, const char* path
     if (start) {
         words.SetFilePath(path);
     }
-    CApiCall call(&body, Timeouts().liveStopMs);
+    // The live processor always answers, once the file is open or closed: a disk that makes
+    // that slow is waited for, so that a recording is never told failed while it starts or is
+    // saved after all (nor left running unknown to the caller).
+    CApiCall call(&body, CApiCall::kUntilAnswered);
     call.Post(&core);
     LogicMsgBody answer;
     if (!WaitAnswer(call, &answer)) {
-        return P_CLIENT_ERR_LIVE_STOP_TIMEOUT;
+        return P_CLIENT_ERR_NOT_INITIALISED;  // the library was cleaned up meanwhile
     }
     return answer.result == kBusOk ? 0 : MapAnswerResult(answer);
 }

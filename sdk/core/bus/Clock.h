@@ -66,7 +66,7 @@ constexpr int kMediaStallMs = 5000;
 constexpr int kRtspAnswerMs = 8000;
 
 struct SdkTimeouts {
-    SharedInt liveStopMs = 4000;        // a stop with wait, centre recording
+    SharedInt liveStopMs = 4000;        // a stop with wait, centre recording (not local)
     SharedInt recordQueryMs = 4000;     // record query
     SharedInt playbackStartMs = 10000;  // playback by time
     SharedInt deviceMs = 10000;         // requests to a device server

@@ -23,6 +23,18 @@ void CRequestWaiter::Cancel() {
     }
 }
 
+bool CRequestWaiter::WaitUntilAnswered(LogicMsgBody* answer) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cond.wait(lock, [this] { return m_state != State::kWaiting; });
+    if (m_state != State::kAnswered) {
+        return false;
+    }
+    if (answer) {
+        *answer = m_answer;
+    }
+    return true;
+}
+
 bool CRequestWaiter::Wait(int timeoutMs, LogicMsgBody* answer) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),

@@ -19,6 +19,9 @@ public:
     // Waits at most timeoutMs; true with *answer filled when the answer came. After false,
     // a later Complete is refused.
     bool Wait(int timeoutMs, LogicMsgBody* answer);
+    // Waits until the answer comes or the call is cancelled; true with *answer filled when the
+    // answer came.
+    bool WaitUntilAnswered(LogicMsgBody* answer);
 
 private:
     enum class State { kWaiting, kAnswered, kAbandoned };

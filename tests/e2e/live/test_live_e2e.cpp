@@ -248,6 +248,24 @@ TEST_F(LiveE2eTest, SnapshotAndLocalRecording) {
     EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
 }
 
+// A local recording's start and stop are told by what they did, however long the disk makes
+// them take: with the wait of a stop shorter than any work (0 ms), both succeed and the file is
+// saved.
+TEST_F(LiveE2eTest, LocalRecordingSlowerThanTheStopWaitIsNotToldAsFailed) {
+    Timeouts().liveStopMs = 0;
+    Window window(112);
+    const int id = OpenLive("a1-1-2", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
+    ASSERT_TRUE(window.More(3));
+    const std::string record = playertest::TempPath("e2e-slow.ps");
+    ASSERT_EQ(P_Client_StartLocalRecord(window.handle, record.c_str()), 0);
+    ASSERT_TRUE(m_media.WaitUntil([&] { return FileBytes(record) >= kRecordedGroupBytes; }));
+    ASSERT_EQ(P_Client_StopLocalRecord(window.handle), 0);
+    EXPECT_TRUE(playertest::CheckRecording(record).opened);
+    Timeouts().liveStopMs = m_savedTimeouts.liveStopMs;
+    EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
+}
+
 // Failures reach the caller: a refused SETUP as a failed open (status 8 with the mapped
 // result), a dropped media connection as a stream exception (status 3, kind 0).
 TEST_F(LiveE2eTest, RefusedSetupAndDroppedConnectionAreReported) {

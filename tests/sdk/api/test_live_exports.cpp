@@ -381,20 +381,20 @@ TEST_F(LiveExportsTest, LiveEventsReachTheStatusCallback) {
 TEST_F(LiveExportsTest, LocalRecordingAnswersWhatTheModuleDid) {
     const HWND w = Window(8);
     Open(w);
-    EXPECT_EQ(P_Client_StartLocalRecord(w, "/tmp/rec.ps"), P_CLIENT_ERR_LIVE_STOP_TIMEOUT);
     m_live->SetOnRequest([](ScriptedProcessor& self, const LogicMsg& m) {
         self.Answer(m, std::strcmp(m.body.textB, "/tmp/ok.ps") == 0 ? 0 : 1, 0);
         return 0;
     });
-    Timeouts().liveStopMs = 5000;
+    // The calls wait for the module's answer, not for the stop's time-out.
+    Timeouts().liveStopMs = 0;
     EXPECT_EQ(P_Client_StartLocalRecord(w, "/tmp/ok.ps"), 0);
     EXPECT_EQ(P_Client_StartLocalRecord(w, "/nonexistent/x.ps"), P_CLIENT_ERR_GENERAL);
     EXPECT_EQ(P_Client_StopLocalRecord(w), P_CLIENT_ERR_GENERAL);
     EXPECT_EQ(P_Client_StartLocalRecord(Window(9), "/tmp/ok.ps"), -111);
-    std::vector<LogicMsg> asked = Requested(kLiveStartRecord, 3);
-    ASSERT_GE(asked.size(), 2u);
-    EXPECT_EQ(asked[1].body.window, w);
-    EXPECT_STREQ(asked[1].body.textA, "cam-1");
+    std::vector<LogicMsg> asked = Requested(kLiveStartRecord, 2);
+    ASSERT_GE(asked.size(), 1u);
+    EXPECT_EQ(asked[0].body.window, w);
+    EXPECT_STREQ(asked[0].body.textA, "cam-1");
 }
 
 // A refused stop of a local recording says why: no whole picture, or a file not written; any
