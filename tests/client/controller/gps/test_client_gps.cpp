@@ -198,12 +198,12 @@ TEST_F(GpsClientTest, ParseSlotTakesOnlyTheTextThatIsThere) {
 }
 
 // The simulator's first two recorders (car-1, then ipc-1) drive their routes, one point every
-// 20 ms instead of every second.
+// 100 ms instead of every second.
 class MovingVehicleClientTest : public ClientE2eTest {
 protected:
     void configurePlatform(SimPlatformOptions& options) override {
         options.vehicles = 2;
-        options.vehicleIntervalMs = 20;
+        options.vehicleIntervalMs = 100;
     }
 };
 
@@ -219,8 +219,9 @@ int routeStep(int vehicle, const GpsPosition& fix) {
     return -1;
 }
 
-// Three successive upload texts of a driving vehicle reach setGPS through the SDK as three
-// successive points of its route; the second vehicle drives its own route.
+// The upload texts of a driving vehicle reach setGPS through the SDK as points of its route,
+// each further along it than the one before (the texts of one tick reach the GUI thread as
+// the last of them, so steps may be passed over); the second vehicle drives its own route.
 TEST_F(MovingVehicleClientTest, UploadsOfAVehicleFollowItsRoute) {
     ASSERT_EQ(m_platform->VehicleIds(), (std::vector<std::string>{"car-1", "ipc-1"}));
     CClient* client = loggedIn();
@@ -238,11 +239,18 @@ TEST_F(MovingVehicleClientTest, UploadsOfAVehicleFollowItsRoute) {
         }
     });
     ASSERT_TRUE(QtWaitUntil([&] { return car.size() >= 3 && !camera.empty(); }));
-    const int first = routeStep(0, car[0]);
-    ASSERT_GE(first, 0) << car[0].latitude << ", " << car[0].longitude;
-    for (size_t i = 1; i < 3; ++i) {
-        EXPECT_EQ(routeStep(0, car[i]), (first + static_cast<int>(i)) % kSimRouteSteps) << i;
-        EXPECT_NEAR(car[i].speed, SimVehicleRoutePoint(0, first + int(i)).speedKmh, 0.1);
+    int previous = -1;
+    for (size_t i = 0; i < 3; ++i) {
+        const int step = routeStep(0, car[i]);
+        ASSERT_GE(step, 0) << i << ": " << car[i].latitude << ", " << car[i].longitude;
+        EXPECT_NEAR(car[i].speed, SimVehicleRoutePoint(0, step).speedKmh, 0.1) << i;
+        if (previous >= 0) {
+            // Forward along the route, past its end to its start at most half a round.
+            const int ahead = (step - previous + kSimRouteSteps) % kSimRouteSteps;
+            EXPECT_GE(ahead, 1) << i;
+            EXPECT_LT(ahead, kSimRouteSteps / 2) << i;
+        }
+        previous = step;
     }
     EXPECT_GE(routeStep(1, camera[0]), 0);
     EXPECT_EQ(routeStep(0, camera[0]), -1);
