@@ -973,9 +973,16 @@ TEST_F(MapVideoBoxSwitchTest, RestoringEndsTheSavedWindowsWhateverTheWindowPlays
             CMapDisplayBox::shared()->showDevice(QString::fromLatin1(kBus));
             ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(0) && boxRecord(0)->stream == 2; }));
         }
+        const int playsBefore = rtspCount("PLAY");
+        const int teardownsBefore = rtspCount("TEARDOWN");
         toggleMaximised(0);
-        ASSERT_TRUE(QtWaitUntil(
-            [&] { return boxRecord(0)->playHandle != 0 && boxRecord(0)->stream == 1; }));
+        // The switch has reached the media server, not only the window: a PLAY of it arriving
+        // later would be counted as the restore's.
+        ASSERT_TRUE(QtWaitUntil([&] {
+            return boxRecord(0)->playHandle != 0 && boxRecord(0)->stream == 1 &&
+                   rtspCount("PLAY") == playsBefore + 1 &&
+                   rtspCount("TEARDOWN") == teardownsBefore + 1;
+        })) << sessionChanges();
         ASSERT_FALSE(nothingSaved());
         if (row.switchOff) {
             m_client->localSettings()->singleMulty = false;
