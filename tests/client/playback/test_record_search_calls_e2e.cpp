@@ -3,6 +3,7 @@
 // download by time and the time axis' ranges wait off the GUI thread, the page shows that it
 // works and starts no second search, and a page or window gone before its answer gets nothing.
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <functional>
 
@@ -11,7 +12,6 @@
 #include "client/controller/playback/RecordSearch.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/playback/PlaybackPageFixture.h"
-#include "tests/support/TickGaps.h"
 
 namespace {
 
@@ -19,7 +19,6 @@ using sendral::test::QtWaitUntil;
 
 class RecordSearchCallsTest : public PlaybackPageFixture {
 protected:
-    static constexpr int kLateMs = 300;
     static constexpr int kIpcRecords = 70;  // a page of 64 and one of 6
 
     void configureCms(SimCmsConfig& config) override {
@@ -53,9 +52,9 @@ protected:
     }
 };
 
-// Each search call with its query answered 300 ms late: the click returns at once with the page
-// showing that it works, a second press of any search meanwhile asks nothing more, the GUI
-// thread keeps ticking, and the answer shows when it comes.
+// Each search call with its query's answer held: the click returns at once with the page showing
+// that it works, a second press of any search meanwhile asks nothing more, the GUI thread serves
+// its events while the answer is held, and the answer shows once it is let go.
 TEST_F(RecordSearchCallsTest, SearchCallsAgainstASlowServerNeverHoldTheGuiThreadAndRunOnce) {
     openPage();
     tickChannel(QStringLiteral("ipc-1"));
@@ -86,32 +85,29 @@ TEST_F(RecordSearchCallsTest, SearchCallsAgainstASlowServerNeverHoldTheGuiThread
         SCOPED_TRACE(c.name);
         showLeftPage(c.tab);
         const size_t asked = queries();
-        m_platform->Cms().DelayAnswers(CYQOP_cuQueryRecord, kLateMs, -1);
-        sendral::test::TickGaps gaps;
+        m_platform->Cms().DelayAnswers(CYQOP_cuQueryRecord, CSimServer::kHoldForever, -1);
+        // Armed before the click, it runs at the GUI thread's first turn after the click: a
+        // call made on the GUI thread would still hold it there, its answer never coming.
+        bool guiTurn = false;
+        QTimer::singleShot(0, [&] { guiTurn = true; });
         QTest::mouseClick(c.press, Qt::LeftButton);
         expectWorking(true);
         pressAllAgain();
         EXPECT_FALSE(c.shown()) << "the click returned before the answer";
-        long longest = -1;
-        ASSERT_TRUE(QtWaitUntil([&] {
-            if (search()->searchRunning() || !c.shown()) {
-                return false;
-            }
-            longest = gaps.longestAsleepMs();
-            return true;
-        }));
+        ASSERT_TRUE(QtWaitUntil([&] { return guiTurn && queries() > asked; }));
+        EXPECT_TRUE(search()->searchRunning()) << "the GUI thread ran while the answer was held";
+        EXPECT_FALSE(c.shown());
+        m_platform->Cms().ReleaseAnswers(CYQOP_cuQueryRecord);
+        ASSERT_TRUE(QtWaitUntil([&] { return !search()->searchRunning() && c.shown(); }));
         EXPECT_EQ(queries(), asked + 1);
-        // Waiting for the answer would show as a gap of its whole delay, spent asleep (the
-        // thread's own work and its waits for a core are left out).
-        EXPECT_LT(longest, kLateMs - 50);
         expectWorking(false);
     }
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
-// A play by time whose record ranges are answered 300 ms late: the window shows that it
-// requests while the GUI thread keeps ticking, then the ranges are drawn on its row and it
-// plays.
+// A play by time whose record ranges' answer is held: the window shows that it requests while
+// the GUI thread serves its events, then, the answer let go, the ranges are drawn on its row and
+// it plays.
 TEST_F(RecordSearchCallsTest, PlayByTimeReadsItsRangesOffTheGuiThread) {
     CPlayBackPanel* page = openPage();
     clickWindow(1);
@@ -119,14 +115,21 @@ TEST_F(RecordSearchCallsTest, PlayByTimeReadsItsRangesOffTheGuiThread) {
     chooseDeviceSource();
     setSpan(kT0 + 60, kT0 + 1200);
     CTimePanelItem* strip = page->timePanel()->rowStrip(1);
-    m_platform->Cms().DelayAnswers(CYQOP_cuQueryRecord, kLateMs, -1);
-    sendral::test::TickGaps gaps;
+    const size_t asked = queries();
+    m_platform->Cms().DelayAnswers(CYQOP_cuQueryRecord, CSimServer::kHoldForever, -1);
+    // Runs at the GUI thread's first turn after the click, which a read of the ranges on the GUI
+    // thread would hold until the held answer came.
+    bool guiTurn = false;
+    QTimer::singleShot(0, [&] { guiTurn = true; });
     QTest::mouseClick(form()->playByTimeButton, Qt::LeftButton);
     EXPECT_TRUE(m_client->playback()->isStarting(window(1)));
     EXPECT_EQ(surfaceAt(1)->message(), ui("Request channel"));
     EXPECT_TRUE(strip->recordRanges().isEmpty()) << "the click returned before the answer";
+    ASSERT_TRUE(QtWaitUntil([&] { return guiTurn && queries() > asked; }));
+    EXPECT_TRUE(m_client->playback()->isStarting(window(1)));
+    EXPECT_TRUE(strip->recordRanges().isEmpty());
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuQueryRecord);
     ASSERT_TRUE(waitPlaying(1));
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
     EXPECT_EQ(strip->recordRanges(), (QList<TimeRange>{longSpan()}));
     // The record's part inside the asked span, as played.
     const TimeRange played{qMax(longSpan().first, at(kT0 + 60)),
