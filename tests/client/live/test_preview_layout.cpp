@@ -131,9 +131,6 @@ TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
     EXPECT_TRUE(waitVideo(6));
 }
 
-// A hostile or broken file cannot flood the wall with pages: pages stop at the first whose
-// windows do not fit, at most one page per window of the wall, and a file past the size limit
-// is not read at all.
 // Extra pages after the last one holding a video are not saved, so no start brings back their
 // empty tabs; an empty page before one that holds a video keeps its place.
 TEST_F(PreviewLayoutE2eTest, EmptyExtraPagesAtTheEndAreNotSaved) {
@@ -159,6 +156,9 @@ TEST_F(PreviewLayoutE2eTest, EmptyExtraPagesAtTheEndAreNotSaved) {
     }
 }
 
+// A hostile or broken file cannot flood the wall with pages: pages stop at the first whose
+// windows do not fit, at most one page per window of the wall, and a file past the size limit
+// is not read at all.
 TEST_F(PreviewLayoutE2eTest, AFileOfManyPagesRestoresOnlyWhatFits) {
     struct Case {
         const char* name;
