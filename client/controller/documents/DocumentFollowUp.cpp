@@ -151,9 +151,14 @@ void CClientDocuments::takeReplace(int type, const serverdocument::Save& save,
     }
     if (saved) {
         documentnotice::replaced(nullptr, type, save.keptIn);
-    } else if (followSave(nullptr, type) == Followed::NotMine) {
-        documentnotice::critical(uiText("Tip.Upload Failed!") +
-                                 QStringLiteral("error:%1").arg(save.code));
+    } else {
+        // Not replaced (its file not kept, refused, no answer, not read again): the operator's
+        // "Replace" was not carried out, so the next save asks again.
+        m_talk[type].answered = false;
+        if (followSave(nullptr, type) == Followed::NotMine) {
+            documentnotice::critical(uiText("Tip.Upload Failed!") +
+                                     QStringLiteral("error:%1").arg(save.code));
+        }
     }
     startAskedReplaces();
     if (type == kMonitorSchemeBlock) {

@@ -173,8 +173,9 @@ TEST_F(DocumentTalkTest, ANewLoginTellsAndAsksAgain) {
 }
 
 // A replace whose server text cannot be kept in its file (a full disk) sends nothing and says
-// which file could not be written; the server keeps its text.
-TEST_F(DocumentTalkTest, AReplaceWhoseOldTextCannotBeKeptSendsNothingAndSaysSo) {
+// which file could not be written; the server keeps its text. Not carried out, the replace is
+// asked again at the next save, and made then.
+TEST_F(DocumentTalkTest, AReplaceWhoseOldTextCannotBeKeptSendsNothingSaysSoAndIsAskedAgain) {
     const char kUnreadable[] = "<Enable><Device id=\"car-1\" /></Enable>";
     m_platform->Cms().SetDataBlock("1-enable.xml", kUnreadable);
     CClient* client = loggedIn();
@@ -199,6 +200,18 @@ TEST_F(DocumentTalkTest, AReplaceWhoseOldTextCannotBeKeptSendsNothingAndSaysSo) 
                                .arg(QStringLiteral("enable.xml"), last.keptIn, last.keptError)}));
     EXPECT_FALSE(last.keptError.isEmpty());
     EXPECT_EQ(m_platform->Cms().DataBlock("1-enable.xml"), kUnreadable);
+
+    // Room again: the next save asks again, and the replace is made.
+    EXPECT_EQ(client->saveAlarmConfig(4, false), 0);
+    ASSERT_TRUE(
+        sendral::test::QtWaitUntil([&] { return !client->documents()->replacePending(4); }));
+    const serverdocument::Save again = client->documents()->lastSave(4);
+    EXPECT_EQ(again.outcome, DocumentSave::Saved);
+    EXPECT_EQ(
+        boxTexts(),
+        (QStringList{ui("Tip.Document replace").arg(QStringLiteral("enable.xml"), m_appDir),
+                     ui("Tip.Document replaced").arg(QStringLiteral("enable.xml"), again.keptIn)}));
+    EXPECT_NE(m_platform->Cms().DataBlock("1-enable.xml").find("id=\"van-1\""), std::string::npos);
 }
 
 }  // namespace
