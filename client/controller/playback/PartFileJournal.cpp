@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include "client/foundation/AppFolders.h"
 #include "client/foundation/FileWrite.h"
@@ -54,14 +55,24 @@ CPartFileJournal::~CPartFileJournal() {
 
 QStringList CPartFileJournal::removeLeftovers() {
     QStringList removed;
-    const QStringList lists = QDir(m_folder).entryList(
-        {QLatin1String(kListPrefix) + QLatin1Char('*') + QLatin1String(kListSuffix)},
+    // Every run by its list, its lock or both: a run that ended before its first download
+    // left only its lock, which goes here too.
+    const QString prefix = QLatin1String(kListPrefix) + QLatin1Char('*');
+    const QStringList names = QDir(m_folder).entryList(
+        {prefix + QLatin1String(kListSuffix), prefix + QLatin1String(kLockSuffix)},
         QDir::Files | QDir::Hidden);
-    for (const QString& name : lists) {
-        const QString listFile = m_folder + QLatin1Char('/') + name;
+    QSet<QString> listFiles;
+    for (const QString& name : names) {
+        listFiles.insert(
+            m_folder + QLatin1Char('/') +
+            (name.endsWith(QLatin1String(kLockSuffix))
+                 ? name.left(name.size() - int(sizeof kLockSuffix - 1)) + QLatin1String(kListSuffix)
+                 : name));
+    }
+    for (const QString& listFile : qAsConst(listFiles)) {
+        // Taken (and removed when let go) only when the run that held it has ended.
         QLockFile owner(lockFileOf(listFile));
         owner.setStaleLockTime(0);
-        // Taken only when the run that held it has ended (its process is gone).
         if (!owner.tryLock(0)) {
             continue;
         }

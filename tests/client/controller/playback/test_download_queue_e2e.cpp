@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QSet>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -498,22 +501,42 @@ TEST(PartFileJournal, TheNextStartRemovesWhatEndedRunsLeft) {
         EXPECT_TRUE(ended.add(file("notes.txt")));
         EXPECT_TRUE(ended.add(file("never-made.part")));
     }
+    // Runs killed with their locks still in place (the lock names a process that has ended):
+    // one listed a part file, one ended before its first download and left only its lock.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const QByteArray goneLock =
+        QByteArray::number(gonePid) + "\nClient\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(file("killed.part"), QByteArray()));
+    ASSERT_TRUE(write(journals + QStringLiteral("/parts-1-killed.lock"), goneLock));
+    ASSERT_TRUE(write(journals + QStringLiteral("/parts-1-killed.list"),
+                      QFile::encodeName(file("killed.part")) + '\n'));
+    ASSERT_TRUE(write(journals + QStringLiteral("/parts-2-early.lock"), goneLock));
 
     const CPartFileJournal next(journals);
-    EXPECT_EQ(next.removedAtStart(), QStringList{file("ended.part")});
+    const QStringList removed = next.removedAtStart();
+    EXPECT_EQ(QSet<QString>(removed.begin(), removed.end()),
+              (QSet<QString>{file("ended.part"), file("killed.part")}));
     const struct {
         const char* name;
         bool stays;
-    } rows[] = {{"ended.part", false},
-                {"notes.txt", true},
-                {"closed.part", true},
-                {"living.part", true},
-                {"unlisted.part", true}};
+    } rows[] = {{"ended.part", false}, {"killed.part", false}, {"notes.txt", true},
+                {"closed.part", true}, {"living.part", true},  {"unlisted.part", true}};
     for (const auto& row : rows) {
         EXPECT_EQ(QFileInfo::exists(file(row.name)), row.stays) << row.name;
     }
-    // The ended run's journal went with its files; the living run's stays.
+    // The ended runs' journals and locks went with their files; the living run's stay, beside
+    // the new run's lock.
     EXPECT_EQ(QDir(journals).entryList({QStringLiteral("*.list")}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(journals).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 2)
+        << QDir(journals).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(DownloadQueueFiles, AFinishedFileTakesAFreeName) {
