@@ -21,7 +21,9 @@ public:
     static bool isHeld(int command);
     // The channel a command goes to: the held move's for its own release, else the active
     // window's (empty: the command goes nowhere). A press of a held command starts the held move
-    // there; a release, or a press with nothing active, ends it.
+    // there, in place of any before; its release ends it, and so does another held command's
+    // release with a window active. A command with nothing active goes nowhere and leaves the
+    // held move as it was: its release still goes to its channel.
     QString target(int command, int parameter, const QString& activeChannel);
     // The held command (-1: none) and the channel it started on.
     int command() const { return m_command; }

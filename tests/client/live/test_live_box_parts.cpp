@@ -44,6 +44,8 @@ TEST(PtzHeldMove, AReleaseGoesWhereItsPressWentWhateverIsActiveThen) {
          {{kUp, 1, "a", "a"}, {kDown, 0, "b", "b"}, {kUp, 0, "c", "c"}}},
         {"a press with nothing active goes nowhere",
          {{kIrisClose, 1, "", ""}, {kIrisClose, 0, "b", "b"}}},
+        {"a press with nothing active keeps the hold",
+         {{kUp, 1, "a", "a"}, {kDown, 1, "", ""}, {kUp, 0, "", "a"}}},
         {"a new press moves the hold",
          {{kUp, 1, "a", "a"}, {kRight, 1, "b", "b"}, {kRight, 0, "c", "b"}}},
         {"presets and cruises hold nothing",
