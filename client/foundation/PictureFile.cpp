@@ -23,3 +23,12 @@ QString pictureRecordFile() {
     }
     return QFile::decodeName(folder) + QStringLiteral("/tmp.jpg");
 }
+
+QString shownPictureFile(int window) {
+    const QString fetched = pictureRecordFile();
+    if (fetched.isEmpty()) {
+        return QString();
+    }
+    return fetched.left(fetched.lastIndexOf(QLatin1Char('/')) + 1) +
+           QStringLiteral("shown-%1.jpg").arg(window);
+}

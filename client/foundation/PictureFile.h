@@ -8,3 +8,8 @@
 // created with mode 0700 when missing; an existing one that is a link, belongs to another user
 // or is open to others is refused. Empty when the folder is not available. Any thread.
 QString pictureRecordFile();
+// The file a window's picture record is shown from: "shown-<window>.jpg" beside the fetched
+// file. A fetched record is moved there before it is decoded, so the next fetch, which writes
+// the fetched file afresh, never changes a picture still being read. Empty when the folder is
+// not available. Any thread.
+QString shownPictureFile(int window);

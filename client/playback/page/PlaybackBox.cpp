@@ -4,8 +4,10 @@
 #include "client/playback/page/PlaybackBox.h"
 #include "client/controller/ClientCodes.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 #include "client/controller/Client.h"
 #include "client/controller/ResultTexts.h"
@@ -366,9 +368,14 @@ void CPlaybackBox::onPlayPicture(HWND window) {
         return;
     }
     // Only a fetched file that reads as a picture is shown; anything else is the window's
-    // failure to open the file, never an earlier picture.
-    const QString file = pictureRecordFile();
-    if (file.isEmpty() || !QFileInfo::exists(file) || m_wall->PlayPicture(window, file) < 0) {
+    // failure to open the file, never an earlier picture. The file is first moved to the
+    // window's own: the next fetch writes the fetched file afresh while this one is decoded.
+    const QString fetched = pictureRecordFile();
+    const QString file = shownPictureFile(rec->index);
+    const bool moved = !fetched.isEmpty() && !file.isEmpty() &&
+                       std::rename(QFile::encodeName(fetched).constData(),
+                                   QFile::encodeName(file).constData()) == 0;
+    if (!moved || m_wall->PlayPicture(window, file) < 0) {
         onPictureRefused(window);
         return;
     }

@@ -142,6 +142,31 @@ TEST_F(PlaybackPicturesE2eTest, PictureThatCannotBeReadShowsTheOpenFailure) {
     }
 }
 
+// A picture record still decoded when the next fetch writes the fetched file afresh is shown as
+// it was fetched: the window reads a file of its own.
+TEST_F(PlaybackPicturesE2eTest, APictureStillDecodedIsNotChangedByTheNextFetch) {
+    openPage();
+    const QString file = pictureRecordFile();
+    const auto write = [&](const QByteArray& bytes) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(pictureOf(QSize(64, 48), QColor(0, 200, 0), "PNG")));
+    QSignalSpy texts(wall()->GetWidget(window(2)), &CVideoWidget::sig_wndMesInfo);
+    sendral::test::HeldDecodes held;
+    emit m_client->playPicture(window(2));
+    ASSERT_TRUE(QtWaitUntil([&] { return held.arrived() == 1; }));
+    ASSERT_TRUE(write("the next record, not yet whole"));
+    held.release();
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return surfaceAt(2)->hasPicture() ||
+               (texts.count() > 0 && !texts.last()[2].toString().isEmpty());
+    }));
+    ASSERT_TRUE(surfaceAt(2)->hasPicture()) << texts.last()[2].toString().toStdString();
+    ASSERT_TRUE(QtWaitUntil([&] { return near(shownAt(2), QColor(0, 200, 0)); }));
+    EXPECT_EQ(recordAt(2)->pbs.kind, 6);
+}
+
 // The page with three more picture records of van-1's second camera, each a picture followed by
 // a program-stream clip (which makes it a clip the media server serves; a picture reader stops
 // at the picture's end): an SVG drawing a local file, a PNG at the pixel bound and a small blue
