@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "client/foundation/FileWrite.h"
+#include "client/foundation/Trace.h"
 
 namespace {
 
@@ -406,6 +407,10 @@ bool CIniSettings::syncLocked() {
         QString error;
         m_saveFailed = !saveChanges(&error);
         m_lastError = error;
+        if (m_saveFailed) {
+            // The pages say only that the save failed: the log keeps what failed and why.
+            qCWarning(lcClient).noquote() << "settings not saved:" << error;
+        }
         // Refused changes are dropped with the rest: the file keeps what it held.
         m_changes.clear();
         m_removed.clear();

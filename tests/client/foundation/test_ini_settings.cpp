@@ -264,8 +264,21 @@ TEST_F(IniSettingsTest, FailedSaveIsReported) {
     write(kConfig);
     CIniSettings bad(m_path + QStringLiteral("/Config.ini"));
     bad.setValue(QStringLiteral("skin/Style"), QStringLiteral("Blue"));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg) {
+                warnings << text;
+            }
+        });
     EXPECT_FALSE(bad.sync());
+    qInstallMessageHandler(before);
     EXPECT_EQ(bad.status(), QSettings::AccessError);
+    // The log names the file and why: the pages only say that the save failed.
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings[0].contains(bad.lastError())) << warnings[0].toStdString();
+    EXPECT_TRUE(bad.lastError().contains(m_path)) << bad.lastError().toStdString();
 }
 
 // A save on a disk that fills: the file keeps its old bytes, the save says it failed, and the
