@@ -99,6 +99,7 @@ bool CClientDocuments::startAlarmReload() {
         this, kAlarmCall, [waitMs = m_serverWaitMs] { return readAlarmBlocks(waitMs); },
         [this, edits = m_alarmEdits](const QMap<int, serverdocument::Read>& fetched) {
             emit alarmReloaded(takeAlarmBlocks(fetched, edits));
+            startAskedReplaces();
         });
     return start == CServerCalls::Start::Started;
 }
@@ -249,6 +250,7 @@ bool CClientDocuments::startAlarmSave(const QList<AlarmBlock>& blocks) {
         if (!alarmCallRunning()) {
             emit alarmSaveFinished(saved);
         }
+        startAskedReplaces();
     };
     return CServerCalls::run(this, kAlarmCall, send, done) == CServerCalls::Start::Started;
 }

@@ -90,6 +90,8 @@ CClientDocuments::Followed CClientDocuments::followSave(QWidget* parent, int typ
     }
 }
 
+// Called at the end of every read and save of the documents' calls: a replace asked while a call
+// of its kind ran starts once that call has ended.
 void CClientDocuments::startAskedReplaces() {
     const QList<int> types = m_replacesAsked.keys();
     for (int type : types) {

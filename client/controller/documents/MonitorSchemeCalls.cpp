@@ -15,6 +15,7 @@ bool CClientDocuments::startMonitorSchemeReload() {
     const auto done = [this](const serverdocument::Read& answer) {
         takeMonitorSchemeRead(answer);
         emit monitorSchemeWorking(false);
+        startAskedReplaces();
     };
     if (CServerCalls::run(this, kMonitorSchemeCall, read, done) != CServerCalls::Start::Started) {
         return false;
@@ -44,6 +45,7 @@ CClientDocuments::SchemeSave CClientDocuments::startMonitorSchemeSave() {
         noteSave(kMonitorSchemeBlock, save, printed);
         emit monitorSchemeSaved(save.outcome == DocumentSave::Saved);
         emit monitorSchemeWorking(false);
+        startAskedReplaces();
     };
     CServerCalls::run(this, kMonitorSchemeCall, send, done);
     emit monitorSchemeWorking(true);

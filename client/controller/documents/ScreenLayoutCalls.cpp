@@ -14,6 +14,7 @@ bool CClientDocuments::startScreenLayoutReload() {
     const auto done = [this](const serverdocument::Read& answer) {
         takeScreenLayoutRead(answer);
         emit screenLayoutWorking(false);
+        startAskedReplaces();
     };
     if (CServerCalls::run(this, kScreenLayoutCall, read, done) != CServerCalls::Start::Started) {
         return false;
@@ -40,6 +41,7 @@ CClientDocuments::SchemeSave CClientDocuments::startScreenLayoutSave() {
         noteSave(kScreenLayoutBlock, save, printed);
         emit screenLayoutSaved(saveResult(save));
         emit screenLayoutWorking(false);
+        startAskedReplaces();
     };
     CServerCalls::run(this, kScreenLayoutCall, send, done);
     emit screenLayoutWorking(true);

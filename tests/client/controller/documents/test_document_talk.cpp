@@ -214,4 +214,32 @@ TEST_F(DocumentTalkTest, AReplaceWhoseOldTextCannotBeKeptSendsNothingSaysSoAndIs
     EXPECT_NE(m_platform->Cms().DataBlock("1-enable.xml").find("id=\"van-1\""), std::string::npos);
 }
 
+// "Replace" answered while a read of the same call kind runs (another page reading the
+// documents as the question is up): the replace starts once that read has ended.
+TEST_F(DocumentTalkTest, AReplaceAnsweredWhileAReadOfItsKindRunsStartsWhenTheReadEnds) {
+    const char kUnreadable[] = "<Enable><Device id=\"car-1\" /></Enable>";
+    m_platform->Cms().SetDataBlock("1-enable.xml", kUnreadable);
+    CClient* client = loggedIn();
+    client->documents()->reloadAlarmConfig();
+    client->documents()->alarmEnable()->AddDevice("van-1");
+    const QString asked = ui("Tip.Document replace").arg(QStringLiteral("enable.xml"), m_appDir);
+    bool readStarted = false;
+    setModalBoxPresenter([&](const ModalBoxRequest& box) {
+        m_boxes.append(box);
+        if (box.text == asked) {
+            readStarted = client->documents()->startAlarmReload();
+            return ModalBoxButton::Yes;
+        }
+        return ModalBoxButton::Ok;
+    });
+    EXPECT_EQ(client->saveAlarmConfig(4, false), 0);
+    ASSERT_TRUE(readStarted);
+    ASSERT_TRUE(
+        sendral::test::QtWaitUntil([&] { return !client->documents()->replacePending(4); }));
+    EXPECT_EQ(client->documents()->lastSave(4).outcome, DocumentSave::Saved);
+    // The read in between took the server's text again: what is stored is the page's print.
+    EXPECT_NE(m_platform->Cms().DataBlock("1-enable.xml"), kUnreadable);
+    EXPECT_TRUE(QFile::exists(client->documents()->lastSave(4).keptIn));
+}
+
 }  // namespace
