@@ -260,10 +260,13 @@ void CAlarmLinkVideoDlg::showLinkVideo(const WaitingAlarm& alarm, AlarmLinkType*
             return;
         }
         const int stay = alarm.stayOf(policy.window, policy.stay);
-        if (policy.window >= m_shownWindows || !openPolicy(policy, stream, stay)) {
+        const qint64 start = policy.window < m_shownWindows ? openPolicy(policy, stream, stay) : 0;
+        if (start == 0) {
             continue;
         }
-        m_queue.startStay(policy.window, alarm, stay);
+        // The stay is known from the start its window's record holds: the timer forgets a window
+        // whose record starts at another second.
+        m_queue.startStay(policy.window, alarm, stay, start);
         if (policy.prePoint != AlarmLinkPolicy::kNoPreset) {
             client->ptzControl(cameraOf(policy), PtzCommand::kGotoPreset, policy.prePoint);
         }
@@ -296,12 +299,12 @@ void CAlarmLinkVideoDlg::bringUp() {
     }
 }
 
-bool CAlarmLinkVideoDlg::openPolicy(const AlarmLinkPolicy& policy, int stream, int stay) {
+qint64 CAlarmLinkVideoDlg::openPolicy(const AlarmLinkPolicy& policy, int stream, int stay) {
     CClient* client = CClient::existing();
     CPlayWndManager* registry = CPlayWndManager::instance();
     const CPlayWndInfo* info = registry->getAlarmWndInfoByIndex(policy.window);
     if (!info) {
-        return false;
+        return 0;
     }
     const HWND window = info->window;
     const QString camera = cameraOf(policy);
@@ -312,7 +315,7 @@ bool CAlarmLinkVideoDlg::openPolicy(const AlarmLinkPolicy& policy, int stream, i
         client->onOpenVideo(window, camera, stream, codeOf(LiveOpenKind::AlarmDialog), QString());
     } else if (info->channelId != played) {
         if (!cameraOnline(client, camera)) {
-            return false;
+            return 0;
         }
         client->onCloseVideo(window);
         client->onOpenVideo(window, camera, stream, codeOf(LiveOpenKind::AlarmDialog), QString());
@@ -323,11 +326,11 @@ bool CAlarmLinkVideoDlg::openPolicy(const AlarmLinkPolicy& policy, int stream, i
     // free: a stay there would show nothing and hold back every waiting alarm.
     CPlayWndInfo* kept = registry->alarmWindows().value(window);
     if (!kept || kept->playHandle == 0) {
-        return false;
+        return 0;
     }
     kept->alarmStart = m_queue.now();
     kept->alarmStay = stay;
-    return true;
+    return kept->alarmStart;
 }
 
 void CAlarmLinkVideoDlg::onCmsLink(int status) {

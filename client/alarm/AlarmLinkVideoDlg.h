@@ -86,9 +86,10 @@ private:
     void growSplitTo(int count);
     // Shows the pop-up in front, restored when it was minimised.
     void bringUp();
-    // Opens the policy's camera in its window or keeps it there for `stay` seconds; false when
-    // the policy is skipped. The window's record is looked up again after the opening.
-    bool openPolicy(const AlarmLinkPolicy& policy, int stream, int stay);
+    // Opens the policy's camera in its window or keeps it there for `stay` seconds: the start
+    // of the stay on the stay clock, as the window's record holds it; 0 when the policy is
+    // skipped. The window's record is looked up again after the opening.
+    qint64 openPolicy(const AlarmLinkPolicy& policy, int stream, int stay);
     // The link to the CMS changed (CClient::cmsServerStatus): a loss puts the alarms on screen
     // back at the head of the waiting list with the stays they had left.
     void onCmsLink(int status);

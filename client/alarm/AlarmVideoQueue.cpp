@@ -46,8 +46,8 @@ std::optional<AlarmVideoQueue::WaitingAlarm> AlarmVideoQueue::takeNext(bool link
     return next;
 }
 
-void AlarmVideoQueue::startStay(int window, const WaitingAlarm& alarm, int stay) {
-    m_shown.insert(window, {alarm.key, alarm.type, now(), stay});
+void AlarmVideoQueue::startStay(int window, const WaitingAlarm& alarm, int stay, qint64 start) {
+    m_shown.insert(window, {alarm.key, alarm.type, start, stay});
 }
 
 void AlarmVideoQueue::forgetEnded(const std::function<bool(int, qint64)>& stillShows) {

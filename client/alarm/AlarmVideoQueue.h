@@ -71,8 +71,12 @@ public:
 
     // ---- The stay clock ----
     const QMap<int, ShownWindow>& shown() const { return m_shown; }
-    // The window shows the alarm from now for `stay` seconds (replacing what it showed).
-    void startStay(int window, const WaitingAlarm& alarm, int stay);
+    // The window shows the alarm from now (or from `start`, the second its window's record
+    // holds) for `stay` seconds, replacing what it showed.
+    void startStay(int window, const WaitingAlarm& alarm, int stay) {
+        startStay(window, alarm, stay, now());
+    }
+    void startStay(int window, const WaitingAlarm& alarm, int stay, qint64 start);
     // A stay started at `start` is over at `now`: more than `stay` seconds have passed.
     static bool stayOver(qint64 now, qint64 start, int stay) { return now - start > stay; }
     // Forgets the windows that no longer show their alarm from the start it knows (closed,

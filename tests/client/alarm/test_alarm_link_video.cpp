@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 #include "client/controller/settings/LocalSettings.h"
 #include "client/wall/VideoWindow.h"
 #include "client/widgets/TitleBar.h"
@@ -294,6 +296,31 @@ TEST_F(AlarmVideoTest, ARepeatBehindAnInterruptedAlarmShowsEveryWindow) {
     for (int window = 0; window < 4; ++window) {
         ASSERT_TRUE(waitBars(window)) << window;
     }
+}
+
+// The stay clock passes a second at each reading while ipc-1's alarm opens its four windows:
+// the stay timer still knows each window shows the alarm from the start its record holds, and
+// a lost link puts the alarm back with the stays its windows had left.
+TEST_F(AlarmVideoTest, AShowingWhoseClockMovedAsItOpenedComesBackAfterALostLink) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    const auto stepping = std::make_shared<bool>(true);
+    dlg->setClock([this, stepping] {
+        const qint64 now = m_clockTime.toSecsSinceEpoch();
+        if (*stepping) {
+            m_clockTime = m_clockTime.addSecs(1);
+        }
+        return now;
+    });
+    pushed("ipc-1", kMotion, true);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"}));
+    *stepping = false;
+    dlg->setStayInterval(kTickMs);
+    TickCounter counter(dlg);
+    ASSERT_TRUE(QtWaitUntil([&] { return counter.ticks() >= 2; }));
+    loseServerLink();
+    EXPECT_EQ(waiting(), QStringList{"ipc-1/3"});
+    ASSERT_EQ(dlg->waitingAlarms().size(), 1);
+    EXPECT_EQ(dlg->waitingAlarms().first().stays.size(), 4);
 }
 
 // A policy naming a camera of a vehicle the organisation no longer holds: after a lost link its
