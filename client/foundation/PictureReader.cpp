@@ -69,9 +69,13 @@ Head openHead(QFile& file, qint64 maxPixels, QImageReader& reader) {
     reader.setAutoDetectImageFormat(false);  // this format's reader, never another
     reader.setDecideFormatFromContent(false);
     head.size = reader.size();
+    // A picture of more than 32 bits a pixel (a PNG of 16 bits a channel) is read at its depth
+    // before it is converted: its pixels count as many times more as it has bits.
+    const qint64 depth =
+        std::max<qint64>(32, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel());
     if (!head.size.isValid() || head.size.isEmpty()) {
         head.result = kPicNotPicture;
-    } else if (qint64(head.size.width()) * head.size.height() > maxPixels) {
+    } else if (qint64(head.size.width()) * head.size.height() * depth / 32 > maxPixels) {
         head.result = kPicTooLarge;
     } else {
         head.result = kPicDownloaded;

@@ -42,7 +42,8 @@ Format formatOf(const QByteArray& head);
 QByteArray formatName(Format format);
 
 // A picture file as its head describes it. result is a PictureReadResult: kPicDownloaded, or
-// kPicNotPicture, kPicTooLarge (more than maxPixels), kPicNoDescriptors, kPicFileNotRead.
+// kPicNotPicture, kPicTooLarge (more than maxPixels; a pixel read at more than 32 bits counts
+// as many times more), kPicNoDescriptors, kPicFileNotRead.
 struct Head {
     int result = 0;
     Format format = Format::None;

@@ -145,6 +145,13 @@ TEST_F(PictureFileTest, APictureOverThePixelBoundIsTooLargeFromItsHead) {
     const picturefile::Head head = picturefile::readHead(path, 1000);
     EXPECT_EQ(head.result, kPicDownloaded);
     EXPECT_EQ(head.size, QSize(100, 10));
+    // 16 bits a channel: read at 64 bits a pixel, it counts twice.
+    QImage deep(25, 20, QImage::Format_RGBA64);
+    deep.fill(Qt::blue);
+    const QString deepPath = file("deep.png", written(deep, "PNG"));
+    EXPECT_EQ(picturefile::readHead(deepPath, 999).result, kPicTooLarge);
+    EXPECT_EQ(picturefile::decode(deepPath, 999).result, kPicTooLarge);
+    EXPECT_EQ(picturefile::decode(deepPath, 1000).result, kPicDownloaded);
 }
 
 TEST_F(PictureFileTest, ACancelledDecodeIsGivenUp) {
