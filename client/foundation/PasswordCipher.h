@@ -9,7 +9,8 @@
 // The remembered login password in Config.ini ("Login_Info/Password") is stored as upper-case
 // hexadecimal of its Blowfish-ECB encipherment: the password bytes followed by 1 to 8 zero
 // bytes, so a password of n bytes gives 2 x ((n rounded down to a multiple of 8) + 8) digits.
-// The routines keep no shared state and run on the GUI thread.
+// The routines keep no shared state and run on any thread (the login and password saves
+// encipher on workers).
 
 // The longest password whose stored text can be read back, and the longest stored text.
 inline constexpr int kPasswordMaxBytes = 95;

@@ -13,6 +13,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ResultTexts.h"
+#include "client/controller/settings/ClientSettings.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
@@ -156,8 +157,8 @@ void CLoginDlg::onAnswered(int result) {
     if (result < 0) {
         m_closeOnLogin = false;
         warn(refusalKey(result));
-    } else if (!rememberLogin(login)) {
-        warn("Tip.Password not remembered");
+    } else {
+        rememberLogin(login);
     }
     if (!self) {
         return;
@@ -188,31 +189,36 @@ void CLoginDlg::reject() {
     }
 }
 
-// After a successful login. The password is kept (enciphered) only while "save password" is
-// ticked and it can be read back; otherwise no password stays in the file. Only what differs from
-// the file is written: an automatic login that changes nothing leaves the file alone, so the
-// start does not wait for the disk.
-bool CLoginDlg::rememberLogin(const SentLogin& login) {
-    CIniSettings ini(configFile());
-    const auto keep = [&ini](const QLatin1String& key, const QVariant& value) {
-        if (!ini.contains(key) || ini.value(key).toString() != value.toString()) {
-            ini.setValue(key, value);
+// After a successful login, off the GUI thread (the controller's settings run it). The password
+// is kept (enciphered) only while "save password" is ticked and it can be read back; otherwise no
+// password stays in the file. Only what differs from the file is written: an automatic login
+// that changes nothing leaves the file alone.
+void CLoginDlg::rememberLogin(const SentLogin& login) {
+    const QString file = configFile();
+    const bool keepPassword = ui->saveCB->isChecked();
+    const bool autoLogin = ui->autoCB->isChecked();
+    CClient::instance()->settings()->startLoginSave([file, login, keepPassword, autoLogin] {
+        CIniSettings ini(file);
+        const auto keep = [&ini](const QLatin1String& key, const QVariant& value) {
+            if (!ini.contains(key) || ini.value(key).toString() != value.toString()) {
+                ini.setValue(key, value);
+            }
+        };
+        keep(kUserKey, login.user);
+        keep(kCheckKey, keepPassword);
+        keep(kAutoKey, autoLogin);
+        keep(kServerKey, login.server);
+        keep(kPortKey, login.port);
+        QByteArray stored;
+        const bool enciphered =
+            keepPassword && encryptPassword(login.password, stored) == PasswordResult::Ok;
+        if (enciphered) {
+            keep(kPasswordKey, QString::fromLatin1(stored));
+        } else if (ini.contains(kPasswordKey)) {
+            ini.remove(kPasswordKey);
         }
-    };
-    keep(kUserKey, login.user);
-    keep(kCheckKey, ui->saveCB->isChecked());
-    keep(kAutoKey, ui->autoCB->isChecked());
-    keep(kServerKey, login.server);
-    keep(kPortKey, login.port);
-    QByteArray stored;
-    const bool enciphered =
-        ui->saveCB->isChecked() && encryptPassword(login.password, stored) == PasswordResult::Ok;
-    if (enciphered) {
-        keep(kPasswordKey, QString::fromLatin1(stored));
-    } else if (ini.contains(kPasswordKey)) {
-        ini.remove(kPasswordKey);
-    }
-    return ini.sync() && (enciphered || !ui->saveCB->isChecked());
+        return ini.sync() && (enciphered || !keepPassword);
+    });
 }
 
 void CLoginDlg::onLoginClicked() {

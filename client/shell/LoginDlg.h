@@ -2,7 +2,8 @@
 // The frameless login dialog: server, port, user and password, the save-password and
 // auto-login boxes and the login button. It checks that no field is empty, logs in through the
 // controller off the GUI thread (CClient::startLogin), shows a refusal as a warning, and
-// remembers the fields in "Login_Info" of Config.ini after a successful login. While the login
+// remembers the fields in "Login_Info" of Config.ini after a successful login (written off the
+// GUI thread). While the login
 // runs the dialog shows a busy pointer, its login button is off and neither Cancel nor Escape
 // closes it: the SDK answers within its own bound. main also starts its login routine for the
 // automatic login at start. GUI thread.
@@ -40,8 +41,9 @@ signals:
     // The embedded build's successful login from the button: the dialog stays open (and has no
     // cancel button); the embedding window takes over. The desktop dialog accepts instead.
     void logined();
-    // The answer of the login startLogin started: 0 or more logged in, after the fields were
-    // remembered; a negative SDK code refused, after it was shown as a warning.
+    // The answer of the login startLogin started: 0 or more logged in, after the write of the
+    // fields started (CClientSettings::startLoginSave); a negative SDK code refused, after it was
+    // shown as a warning.
     void loginAnswered(int result);
 
 public slots:
@@ -64,8 +66,9 @@ private:
     };
 
     void warn(const char* key);
-    // False when the settings could not be written, or the password to be kept not enciphered.
-    bool rememberLogin(const SentLogin& login);
+    // Starts the write of the login's fields to Config.ini off the GUI thread; its failure (not
+    // written, or the password to be kept not enciphered) is told when it ends.
+    void rememberLogin(const SentLogin& login);
     void onAnswered(int result);
     void showWorking(bool working);
 

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include "client/controller/SdkMetaTypes.h"
@@ -22,6 +24,49 @@ constexpr char kPasswordCall[] = "password change";
 // The saves of Config.ini, off the GUI thread: one of each at a time.
 constexpr char kLocalSave[] = "local settings save";
 constexpr char kEmailSave[] = "mail settings save";
+// The login dialog's write of the login's fields: one at a time.
+constexpr char kLoginSave[] = "login save";
+// The password a change's late answer keeps, off the GUI thread: one at a time.
+constexpr char kLatePasswordSave[] = "late password save";
+
+// What a password change did: the SDK's result and whether a password the server took is kept.
+struct PasswordChange {
+    int code = 0;
+    bool remembered = true;
+};
+
+// The remembered password is written by the change's own job or by a late answer's save, on
+// workers that may overlap; the server takes the changes in the order they were sent, so the
+// password of a later change is never overwritten by an earlier one's.
+std::mutex g_passwordWriteLock;
+uint64_t g_passwordWritten = 0;  // under g_passwordWriteLock: the newest change written
+uint64_t g_passwordChanges = 0;  // GUI thread: the changes sent, numbering them
+
+// Keeps the password of change `change` for the next automatic login in the folder's
+// Config.ini, only when the operator asked to keep it (Login_Info/Check). False when it was to be
+// kept and could not be. Any thread.
+bool storePassword(const QString& folder, const QString& password, uint64_t change) {
+    const std::lock_guard<std::mutex> guard(g_passwordWriteLock);
+    if (change < g_passwordWritten) {
+        return true;  // a later change the server took is kept already
+    }
+    CIniSettings ini(folder + QStringLiteral("/Config.ini"));
+    if (!ini.value(QStringLiteral("Login_Info/Check")).toBool()) {
+        return true;
+    }
+    QByteArray stored;
+    const bool enciphered = encryptPassword(password, stored) == PasswordResult::Ok;
+    if (enciphered) {
+        ini.setValue(QStringLiteral("Login_Info/Password"), QString::fromLatin1(stored));
+    } else {
+        ini.remove(QStringLiteral("Login_Info/Password"));
+    }
+    const bool written = ini.sync();
+    if (written) {
+        g_passwordWritten = change;
+    }
+    return written && enciphered;
+}
 
 // What a local settings save did.
 struct LocalSave {
@@ -130,60 +175,92 @@ void CClientSettings::releaseMailSender() {
     m_settings.emailPro = nullptr;
 }
 
-bool CClientSettings::rememberPassword(const QString& password) {
-    CIniSettings ini(CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini"));
-    if (!ini.value(QStringLiteral("Login_Info/Check")).toBool()) {
-        return true;
+void CClientSettings::startLoginSave(std::function<bool()> write) {
+    m_loginSave = std::move(write);
+    startWaitingLoginSave();
+}
+
+void CClientSettings::startWaitingLoginSave() {
+    if (!m_loginSave || CServerCalls::isRunning(this, kLoginSave)) {
+        return;  // the running write's done starts the one waiting
     }
-    QByteArray stored;
-    const bool enciphered = encryptPassword(password, stored) == PasswordResult::Ok;
-    if (enciphered) {
-        ini.setValue(QStringLiteral("Login_Info/Password"), QString::fromLatin1(stored));
-    } else {
-        ini.remove(QStringLiteral("Login_Info/Password"));
-    }
-    return ini.sync() && enciphered;
+    const auto job = std::exchange(m_loginSave, nullptr);
+    const auto done = [this](bool remembered) {
+        if (!remembered) {
+            showPromptBox(nullptr, QStringLiteral("Tip.Password not remembered"));
+        }
+        startWaitingLoginSave();
+    };
+    CServerCalls::run(this, kLoginSave, job, done);
+}
+
+bool CClientSettings::loginSaveRunning() const {
+    return CServerCalls::isRunning(this, kLoginSave);
 }
 
 void CClientSettings::onLatePasswordAnswer(int result) {
     if (m_latePasswords.isEmpty()) {
         return;  // answered in time: the change's caller has seen its result
     }
-    if (result == P_CLIENT_OK && !rememberPassword(m_latePasswords.first())) {
-        showPromptBox(nullptr, QStringLiteral("Tip.Password not remembered"));
+    if (result == P_CLIENT_OK) {
+        m_lateSave = m_latePasswords.first();
+        startLatePasswordSave();
     }
     forgetLatePassword(false);
+}
+
+void CClientSettings::startLatePasswordSave() {
+    if (!m_lateSave || CServerCalls::isRunning(this, kLatePasswordSave)) {
+        return;  // the running save's done starts the one waiting
+    }
+    const LatePassword late = *std::exchange(m_lateSave, std::nullopt);
+    const QString folder = appFolder();
+    const auto job = [late, folder] { return storePassword(folder, late.password, late.change); };
+    const auto done = [this](bool remembered) {
+        if (!remembered) {
+            showPromptBox(nullptr, QStringLiteral("Tip.Password not remembered"));
+        }
+        startLatePasswordSave();
+    };
+    CServerCalls::run(this, kLatePasswordSave, job, done);
+}
+
+bool CClientSettings::latePasswordSaveRunning() const {
+    return CServerCalls::isRunning(this, kLatePasswordSave);
 }
 
 void CClientSettings::forgetLatePassword(bool last) {
     if (m_latePasswords.isEmpty()) {
         return;
     }
-    QString password = last ? m_latePasswords.takeLast() : m_latePasswords.takeFirst();
-    password.fill(QLatin1Char('\0'));
+    LatePassword late = last ? m_latePasswords.takeLast() : m_latePasswords.takeFirst();
+    late.password.fill(QLatin1Char('\0'));
 }
 
 bool CClientSettings::startPasswordChange(const QString& oldPassword, const QString& newPassword) {
-    const auto job = [oldPassword, newPassword] {
-        return deviceconfig::modifyPassword(oldPassword, newPassword);
-    };
-    const auto done = [this, newPassword](int code) {
-        bool remembered = true;
-        if (code == P_CLIENT_OK) {
-            remembered = rememberPassword(newPassword);
+    const uint64_t change = ++g_passwordChanges;
+    const QString folder = appFolder();
+    const auto job = [oldPassword, newPassword, change, folder] {
+        PasswordChange answer;
+        answer.code = deviceconfig::modifyPassword(oldPassword, newPassword);
+        if (answer.code == P_CLIENT_OK) {
+            answer.remembered = storePassword(folder, newPassword, change);
         }
+        return answer;
+    };
+    const auto done = [this](PasswordChange answer) {
         // Unanswered, the change's late answer decides (it may have come already).
-        if (code != P_CLIENT_ERR_QUERY_TIMEOUT) {
+        if (answer.code != P_CLIENT_ERR_QUERY_TIMEOUT) {
             forgetLatePassword(true);
         }
-        emit passwordChangeAnswered(code, remembered);
+        emit passwordChangeAnswered(answer.code, answer.remembered);
     };
     if (CServerCalls::run(this, kPasswordCall, job, done) != CServerCalls::Start::Started) {
         return false;
     }
     // The late answer of a change the SDK stopped waiting for is queued to the GUI thread at
     // once: it may come before the call's own answer, and must find the password then.
-    m_latePasswords << newPassword;
+    m_latePasswords << LatePassword{newPassword, change};
     return true;
 }
 

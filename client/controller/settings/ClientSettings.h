@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "client/controller/settings/LocalSettings.h"
 
@@ -65,20 +67,27 @@ public:
     void onEmailCfgErr(int code, QString server, int port, QString sender, QString password,
                        QString receiver, QString detail = QString());
 
-    // The password remembered for the next automatic login follows a change the server took,
-    // so that login does not fail with the old one; nothing is stored when the operator did not
-    // ask to keep it (Config.ini's Login_Info/Check). False when it was to be kept and could
-    // not be.
-    bool rememberPassword(const QString& password);
+    // Runs `write`, the login dialog's write of what a login that succeeded leaves in Config.ini,
+    // off the GUI thread (as startLocalSettingsSave): it must use only what it holds. False from
+    // `write` is told as "Tip.Password not remembered". A write asked while one runs follows it
+    // (only the newest waits). A quit meanwhile waits for the write (the controller's clear-up).
+    void startLoginSave(std::function<bool()> write);
+    bool loginSaveRunning() const;
+
     // The password change of the dialog, asked of the server off the GUI thread (CServerCalls;
-    // one change at a time): false, with nothing sent, while one runs. Its answer ends in
-    // passwordChangeAnswered, after a password the server took was remembered
-    // (rememberPassword). A change the server did not answer in time has an unknown outcome:
-    // when its answer comes late (onLatePasswordAnswer) and the server took it, the password is
-    // remembered then, as the server and the SDK's re-login use it from there on.
+    // one change at a time): false, with nothing sent, while one runs. A password the server
+    // took is remembered for the next automatic login by the same job, so that login does not
+    // fail with the old one (only when the operator asked to keep it: Config.ini's
+    // Login_Info/Check); its answer ends in passwordChangeAnswered. A change the server did not
+    // answer in time has an unknown outcome: when its answer comes late (onLatePasswordAnswer)
+    // and the server took it, the password is remembered then, off the GUI thread too, as the
+    // server and the SDK's re-login use it from there on ("Tip.Password not remembered" when it
+    // could not be). A later change's password is never overwritten by an earlier one's.
     bool startPasswordChange(const QString& oldPassword, const QString& newPassword);
     // Status message 14: the late answer of a password change, with its result (0 taken).
     void onLatePasswordAnswer(int result);
+    // Whether the password of a late answer is being written.
+    bool latePasswordSaveRunning() const;
     bool passwordChangeRunning() const;
 
 signals:
@@ -99,11 +108,24 @@ private:
     // Wipes the new password of the change sent last (answered in time), or of the oldest
     // change whose late answer was awaited.
     void forgetLatePassword(bool last);
+    // Starts the login write waiting (m_loginSave) unless one runs.
+    void startWaitingLoginSave();
+    // Writes the password of the late answer waiting (m_lateSave) unless a write runs.
+    void startLatePasswordSave();
+
+    // A change's new password and its number (the order the changes were sent in).
+    struct LatePassword {
+        QString password;
+        uint64_t change = 0;
+    };
 
     std::function<QDateTime()> m_clock;
     LocalSettings m_settings;
     AlarmSoundMap m_alarmSounds;
     // The new passwords of the changes whose answers have not come, oldest first: the server
     // answers them in the order they were sent. GUI thread.
-    QStringList m_latePasswords;
+    QList<LatePassword> m_latePasswords;
+    // The password of the newest late answer the server took, waiting for the write that runs.
+    std::optional<LatePassword> m_lateSave;
+    std::function<bool()> m_loginSave;  // the login write waiting for the one that runs
 };

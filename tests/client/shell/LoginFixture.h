@@ -16,6 +16,7 @@
 #include <string>
 
 #include "client/controller/Client.h"
+#include "client/controller/settings/ClientSettings.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/PasswordCipher.h"
@@ -82,9 +83,12 @@ protected:
         type(form()->usernameLE, user);
         type(form()->passwordLE, password);
     }
-    // Waits, as a person does for the busy pointer to go, until the login started has answered.
+    // Waits, as a person does for the busy pointer to go, until the login started has answered,
+    // and until the write of the fields it remembers (off the GUI thread) has ended.
     bool answered() {
-        return sendral::test::QtWaitUntil([&] { return !m_dialog->working(); });
+        return sendral::test::QtWaitUntil([&] {
+            return !m_dialog->working() && !CClient::instance()->settings()->loginSaveRunning();
+        });
     }
     void pressEnter() {
         QTest::keyClick(form()->passwordLE, Qt::Key_Return);

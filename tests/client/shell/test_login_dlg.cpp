@@ -6,9 +6,11 @@
 
 #include <functional>
 
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/shell/LoginFixture.h"
+#include "tests/support/HeldSettingsLock.h"
 #include "tests/support/RefusingPort.h"
 #include "tests/support/TickGaps.h"
 #include "tools/platform-sim/server/SimServer.h"
@@ -377,6 +379,42 @@ TEST_F(LoginDialogTest, ALoginAnsweredLateNeverHoldsTheGuiThreadAndIsSentOnce) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(config("Login_Info/UserName").toString(), QStringLiteral("admin"));
+}
+
+// The fields a login remembers are written off the GUI thread: with Config.ini's write held
+// back the login is answered and the dialog closed while the write waits; a quit meanwhile waits
+// for it, so the fields are in the file afterwards.
+TEST_F(LoginDialogTest, TheRememberedFieldsAreWrittenOffTheGuiThreadAndAQuitWaitsForThem) {
+    CLoginDlg* dialog = openDialog();
+    typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
+    clickBox(form()->saveCB);
+    {
+        sendral::test::HeldSettingsLock busy(configPath());
+        ASSERT_TRUE(busy.held());
+        QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+        ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !dialog->working(); }));
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(m_client->settings()->loginSaveRunning()) << "the write waits, not the GUI";
+        EXPECT_FALSE(config("Login_Info/UserName").isValid());
+    }
+    ASSERT_TRUE(answered());
+    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_EQ(config("Login_Info/UserName").toString(), QStringLiteral("admin"));
+    EXPECT_EQ(rememberedPassword(), QStringLiteral("admin"));
+
+    // A login that changes a field while the file is held, then a quit: the quit waits.
+    openDialog();
+    clickBox(form()->autoCB);
+    ASSERT_TRUE(form()->autoCB->isChecked());
+    sendral::test::HeldSettingsLock untilTheQuit(configPath(),
+                                                 [] { return CServerCalls::ending(); });
+    ASSERT_TRUE(untilTheQuit.held());
+    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !m_dialog->working(); }));
+    ASSERT_TRUE(m_client->settings()->loginSaveRunning());
+    m_dialog.reset();
+    CClient::release();
+    EXPECT_TRUE(config("Login_Info/AutoLogin").toBool());
 }
 
 // The dialog destroyed (its embedding window gone) while the login waits: its late answer reaches

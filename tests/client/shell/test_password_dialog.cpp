@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "client/controller/Client.h"
+#include "client/controller/settings/ClientSettings.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/PasswordCipher.h"
 #include "client/shell/pages/ModifyPWDlg.h"
@@ -15,6 +17,7 @@
 #include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/HeldSettingsLock.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/TextInk.h"
 #include "tests/support/TickGaps.h"
@@ -268,6 +271,59 @@ TEST_F(PasswordDialogE2eTest, ALateAnswerStillUpdatesTheRememberedPassword) {
     m_platform->Cms().ReleaseAnswers(CYQOP_cuChangePassword);
     ASSERT_TRUE(QtWaitUntil([&] { return remembered() == QStringLiteral("late2"); }));
     EXPECT_EQ(m_platform->Cms().Password("admin"), "late2");
+}
+
+// The password a change keeps is written off the GUI thread, whether its answer came in time or
+// late: with Config.ini's write held back, the server has taken the change and the GUI thread
+// still serves events while the write waits; the dialog's outcome comes once it is written.
+TEST_F(PasswordDialogE2eTest, TheRememberedPasswordIsWrittenOffTheGuiThread) {
+    open();
+    const QString config = m_appDir + QStringLiteral("/Config.ini");
+    {
+        CIniSettings ini(config);
+        ini.setValue(QStringLiteral("Login_Info/Check"), true);
+        ini.sync();
+    }
+    const auto remembered = [&] {
+        CIniSettings ini(config);
+        QString password;
+        decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
+                        password);
+        return password;
+    };
+    CClientSettings* settings = CClient::instance()->settings();
+    {
+        sendral::test::HeldSettingsLock busy(config);
+        ASSERT_TRUE(busy.held());
+        Ui::CModifyPWDlg* form = m_dialog->form();
+        type(form->m_leOldPsw, QStringLiteral("admin"));
+        type(form->m_leNewPsw, QStringLiteral("kept1"));
+        type(form->m_leConfirmPsw, QStringLiteral("kept1"));
+        m_boxes.clear();
+        QTest::mouseClick(form->m_btnOk, Qt::LeftButton);
+        ASSERT_TRUE(QtWaitUntil([&] { return m_platform->Cms().Password("admin") == "kept1"; }));
+        EXPECT_TRUE(settings->passwordChangeRunning()) << "the write waits, not the GUI thread";
+        EXPECT_TRUE(m_dialog->working());
+        EXPECT_TRUE(m_boxes.isEmpty());
+    }
+    waitAnswered();
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, uiText("Tip.Success to modify password!"));
+    EXPECT_EQ(remembered(), QStringLiteral("kept1"));
+
+    // A late answer's password: the write runs on a worker as well.
+    m_dialog->show();
+    m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever);
+    EXPECT_EQ(submit("kept1", "late1", "late1"), uiText("Tip.Password change outcome unknown"));
+    {
+        sendral::test::HeldSettingsLock busy(config);
+        ASSERT_TRUE(busy.held());
+        m_platform->Cms().ReleaseAnswers(CYQOP_cuChangePassword);
+        ASSERT_TRUE(QtWaitUntil([&] { return settings->latePasswordSaveRunning(); }));
+        EXPECT_EQ(remembered(), QStringLiteral("kept1"));
+    }
+    ASSERT_TRUE(QtWaitUntil([&] { return remembered() == QStringLiteral("late1"); }));
+    EXPECT_EQ(m_platform->Cms().Password("admin"), "late1");
 }
 
 // The server answering 300 ms late: the GUI thread is not held while the change waits, the
