@@ -4,6 +4,7 @@
 
 #include "client/controller/live/LivePresets.h"
 #include "client/controller/live/LiveVideo.h"
+#include "client/wall/PtzCtrlPanel.h"
 #include "common/xml/CruiseConfig.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/LiveFixture.h"
@@ -54,9 +55,11 @@ TEST_F(LivePresetsTest, AReadBackWaitsForTheRunningEdit) {
                      [&] { rowsAtAnswer = presets->cruiseModel()->rowCount(); });
     QSignalSpy answers(presets, &CLivePresets::cruiseEditAnswered);
 
-    ASSERT_TRUE(presets->startCruiseEdit(QStringLiteral("car-1-1"), 19, 1, 9, 12));
+    ASSERT_TRUE(
+        presets->startCruiseEdit(QStringLiteral("car-1-1"), PtzCommand::kAddCruisePoint, 1, 9, 12));
     EXPECT_TRUE(presets->cruiseEditRunning());
-    EXPECT_FALSE(presets->startCruiseEdit(QStringLiteral("car-1-1"), 19, 4, 5, 6));
+    EXPECT_FALSE(
+        presets->startCruiseEdit(QStringLiteral("car-1-1"), PtzCommand::kAddCruisePoint, 4, 5, 6));
     presets->readCruisesAfterEdit(QStringLiteral("car-1-1"));
     EXPECT_EQ(presets->cruiseModel()->rowCount(), 0);
     EXPECT_TRUE(presets->cruiseConfigChannel().isEmpty());
