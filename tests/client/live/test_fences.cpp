@@ -1016,8 +1016,9 @@ TEST_F(FenceListTest, TheNameDialogOffersTheKnownPlacesUnderItsTitleStrip) {
     settle();
     EXPECT_TRUE(strip);
     EXPECT_EQ(title, u("添加围栏"));
-    EXPECT_EQ(regions, (QStringList{u(kKept), u(kRegion)}));
-    EXPECT_EQ(routes, QStringList{u(kRoute)});
+    // The fixture's operator reads English: the sample places are offered by their English names.
+    EXPECT_EQ(regions, (QStringList{u(kKept), QStringLiteral("Sample region")}));
+    EXPECT_EQ(routes, QStringList{QStringLiteral("Sample route")});
     EXPECT_NE(simFenceNamed(kKept), 0u);
     EXPECT_EQ(names(list), QStringList{u(kKept)});
     EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
