@@ -24,6 +24,8 @@ constexpr char kPasswordCall[] = "password change";
 // The saves of Config.ini, off the GUI thread: one of each at a time.
 constexpr char kLocalSave[] = "local settings save";
 constexpr char kEmailSave[] = "mail settings save";
+// The write of the default alarm sounds into sound.ini: one at a time.
+constexpr char kDefaultSoundsSave[] = "default sounds save";
 // The login dialog's write of the login's fields: one at a time.
 constexpr char kLoginSave[] = "login save";
 // The password a change's late answer keeps, off the GUI thread: one at a time.
@@ -135,8 +137,26 @@ void CClientSettings::loadAlarmSoundPaths() {
 }
 
 void CClientSettings::loadAlarmSoundsWithDefaults() {
-    m_alarmSounds = localsettings::readAlarmSoundsWithDefaults(
-        appFolder(), CInitLanguage::instance()->resourcePath());
+    const QString folder = appFolder();
+    m_alarmSounds = localsettings::readAlarmSounds(folder);
+    const AlarmSoundMap defaults = localsettings::missingAlarmSoundDefaults(
+        m_alarmSounds, CInitLanguage::instance()->resourcePath());
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        m_alarmSounds.insert(it.key(), it.value());
+    }
+    if (defaults.isEmpty() || CServerCalls::isRunning(this, kDefaultSoundsSave)) {
+        return;  // nothing to keep, or the running write keeps the same defaults
+    }
+    // A failure is logged by the write: the defaults play all the same, the next start writes
+    // them again.
+    const auto job = [folder, defaults] {
+        return localsettings::writeDefaultAlarmSounds(folder, defaults);
+    };
+    CServerCalls::run(this, kDefaultSoundsSave, job, [](bool) {});
+}
+
+bool CClientSettings::defaultSoundsSaveRunning() const {
+    return CServerCalls::isRunning(this, kDefaultSoundsSave);
 }
 
 bool CClientSettings::startEmailConfigSave(const EmailConfig& config, bool alarmEmail,

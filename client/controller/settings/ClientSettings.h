@@ -44,8 +44,10 @@ public:
     bool localSettingsSaveRunning() const;
     // The alarm sounds of sound.ini as they are.
     void loadAlarmSoundPaths();
-    // The alarm sounds of sound.ini, each missing one given its default file (written back).
+    // The alarm sounds of sound.ini, each missing one given its default file (written back off
+    // the GUI thread, as startLocalSettingsSave: a quit waits for it; a failure is logged).
     void loadAlarmSoundsWithDefaults();
+    bool defaultSoundsSaveRunning() const;
     // Writes the mail settings and both flags to Config.ini off the GUI thread (as
     // startLocalSettingsSave), then keeps the flags and hands the settings to the sender;
     // nothing is kept when the file could not be written. The outcome comes in emailConfigSaved.

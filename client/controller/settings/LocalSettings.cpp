@@ -323,21 +323,40 @@ AlarmSoundMap readAlarmSounds(const QString& appPath) {
     return sounds;
 }
 
-AlarmSoundMap readAlarmSoundsWithDefaults(const QString& appPath, const QString& resourcePath) {
-    AlarmSoundMap sounds = readAlarmSounds(appPath);
-    CIniSettings ini(soundFile(appPath));
+AlarmSoundMap missingAlarmSoundDefaults(const AlarmSoundMap& sounds, const QString& resourcePath) {
+    AlarmSoundMap defaults;
     for (const AlarmSoundKey& k : kAlarmSoundKeys) {
         if (sounds.value(k.kind).isEmpty()) {
-            const QString path =
-                resourcePath + QStringLiteral("/sound/") + QLatin1String(k.defaultFile);
-            sounds.insert(k.kind, path);
-            ini.setValue(QLatin1String(k.key), path);
+            defaults.insert(
+                k.kind, resourcePath + QStringLiteral("/sound/") + QLatin1String(k.defaultFile));
+        }
+    }
+    return defaults;
+}
+
+bool writeDefaultAlarmSounds(const QString& appPath, const AlarmSoundMap& defaults) {
+    CIniSettings ini(soundFile(appPath));
+    for (const AlarmSoundKey& k : kAlarmSoundKeys) {
+        // A path the file holds when the write starts stays.
+        if (defaults.contains(k.kind) && ini.value(QLatin1String(k.key)).toString().isEmpty()) {
+            ini.setValue(QLatin1String(k.key), defaults.value(k.kind));
         }
     }
     // The defaults play all the same when they cannot be kept: the next start writes them again.
     if (!ini.sync()) {
         qWarning("settings: the default alarm sounds could not be saved: %s",
                  qPrintable(ini.lastError()));
+        return false;
+    }
+    return true;
+}
+
+AlarmSoundMap readAlarmSoundsWithDefaults(const QString& appPath, const QString& resourcePath) {
+    AlarmSoundMap sounds = readAlarmSounds(appPath);
+    const AlarmSoundMap defaults = missingAlarmSoundDefaults(sounds, resourcePath);
+    writeDefaultAlarmSounds(appPath, defaults);
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        sounds.insert(it.key(), it.value());
     }
     return sounds;
 }

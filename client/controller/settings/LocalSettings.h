@@ -104,6 +104,11 @@ extern const AlarmSoundKey kAlarmSoundKeys[5];
 
 // Reads the five paths as they are (an absent key gives an empty path).
 AlarmSoundMap readAlarmSounds(const QString& appPath);
+// The default file of each kind whose path in `sounds` is empty.
+AlarmSoundMap missingAlarmSoundDefaults(const AlarmSoundMap& sounds, const QString& resourcePath);
+// Writes the defaults of the kinds whose path the file still has empty; false (logged) when
+// sound.ini could not be written. Any thread.
+bool writeDefaultAlarmSounds(const QString& appPath, const AlarmSoundMap& defaults);
 // readAlarmSounds, then each empty path gets its default file, which is written back.
 AlarmSoundMap readAlarmSoundsWithDefaults(const QString& appPath, const QString& resourcePath);
 // Writes the entries of the map that differ from the file's (nothing when none does); false

@@ -10,11 +10,15 @@
 
 #include <functional>
 
+#include "client/controller/calls/ServerCalls.h"
+#include "client/controller/settings/ClientSettings.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/PasswordCipher.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HeldSettingsLock.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -368,6 +372,26 @@ TEST_F(LocalSettingsTest, AlarmSoundDefaultsAreWrittenBack) {
     EXPECT_EQ(sounds.value(AlarmKindExternal), QStringLiteral("/res/sound/outAlarm.wav"));
     const AlarmSoundMap reread = localsettings::readAlarmSounds(m_appDir);
     EXPECT_EQ(reread, sounds);
+}
+
+// The controller's start: the defaults are in use at once and written back off the GUI thread
+// (sound.ini's write held back does not hold it).
+TEST_F(LocalSettingsTest, TheControllersAlarmSoundDefaultsAreWrittenOffTheGuiThread) {
+    writeApp(QStringLiteral("sound.ini"), "[VIDEO_LOST]\nPath=/x/lost.wav\n");
+    CClientSettings settings(nullptr, [] { return QDateTime(); });
+    {
+        sendral::test::HeldSettingsLock busy(m_appDir + QStringLiteral("/sound.ini"));
+        ASSERT_TRUE(busy.held());
+        settings.loadAlarmSoundsWithDefaults();
+        EXPECT_TRUE(settings.defaultSoundsSaveRunning()) << "the write waits, not the GUI thread";
+        EXPECT_EQ(settings.alarmSounds().value(AlarmKindVideoLost), QStringLiteral("/x/lost.wav"));
+        EXPECT_EQ(settings.alarmSounds().value(AlarmKindExternal),
+                  resourceDir() + QStringLiteral("/sound/outAlarm.wav"));
+        EXPECT_TRUE(localsettings::readAlarmSounds(m_appDir).value(AlarmKindExternal).isEmpty());
+    }
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !settings.defaultSoundsSaveRunning(); }));
+    const AlarmSoundMap reread = localsettings::readAlarmSounds(m_appDir);
+    EXPECT_EQ(reread, settings.alarmSounds());
 }
 
 // A save that changes nothing writes nothing (each write puts a new file in place, so the file
