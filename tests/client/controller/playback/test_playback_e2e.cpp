@@ -313,7 +313,28 @@ TEST_F(PlaybackE2eTest, ARecordingThatCannotBeWrittenIsStoppedAndTold) {
 }
 
 // The second camera also holds a short recording before the long one.
-using PlayByFileIntoLongTest = ShortBeforeLong<PlaybackE2eTest>;
+class PlayByFileIntoLongTest : public ShortBeforeLong<PlaybackE2eTest> {
+protected:
+    // Plays the short range, then the long one, in the recording window; the short clip is held
+    // after its first frame until the recording has started in it. Returns the first range's
+    // play, 0 when the play or the recording did not start.
+    int recordInTheFirstRange(CClient* client, Window& window, CPlayWndInfo* info) {
+        m_media.HoldMediaAfterFrames("/rec/short", 1);
+        client->playbackByFile(
+            window.handle, longChannel(),
+            {{at(kShortBegin), at(kShortBegin + 4)}, {at(kT0 + 10), at(kT0 + 3600)}}, 0,
+            kDeviceSource, 0);
+        if (!startAnswered(client, window.handle) || info->playHandle == 0) {
+            return 0;
+        }
+        const int first = info->playHandle;
+        const bool recording = QtWaitUntil([&] {
+            client->startPlaybackRecord(window.handle);
+            return info->recording == 1;
+        });
+        return recording ? first : 0;
+    }
+};
 
 // A recording started in the first range goes on in a next file when the play moves to the
 // next range, as across a seek: the new file grows, and the recording's stop succeeds. The short
@@ -324,17 +345,8 @@ TEST_F(PlayByFileIntoLongTest, RecordingGoesOnIntoTheNextRange) {
     CClient* client = loggedIn();
     Window window(407);
     CPlayWndInfo* info = playbackRecord(window, 4);
-    m_media.HoldMediaAfterFrames("/rec/short", 1);
-    client->playbackByFile(window.handle, longChannel(),
-                           {{at(kShortBegin), at(kShortBegin + 4)}, {at(kT0 + 10), at(kT0 + 3600)}},
-                           0, kDeviceSource, 0);
-    ASSERT_TRUE(startAnswered(client, window.handle));
-    const int first = info->playHandle;
+    const int first = recordInTheFirstRange(client, window, info);
     ASSERT_NE(first, 0);
-    ASSERT_TRUE(QtWaitUntil([&] {
-        client->startPlaybackRecord(window.handle);
-        return info->recording == 1;
-    }));
     ASSERT_EQ(info->playHandle, first) << "the recording starts in the first range";
     m_media.ReleaseMedia();
     QSignalSpy errors(CErrorMessager::instance(), &CErrorMessager::sig_showError);
@@ -361,17 +373,8 @@ TEST_F(PlayByFileIntoLongTest, RecordingWithoutAPictureYetGoesOnIntoTheNextRange
     Window window(408);
     CPlayWndInfo* info = playbackRecord(window, 4);
     // The first frame carries the clip's first key picture; the next comes a second later.
-    m_media.HoldMediaAfterFrames("/rec/short", 1);
-    client->playbackByFile(window.handle, longChannel(),
-                           {{at(kShortBegin), at(kShortBegin + 4)}, {at(kT0 + 10), at(kT0 + 3600)}},
-                           0, kDeviceSource, 0);
-    ASSERT_TRUE(startAnswered(client, window.handle));
-    const int first = info->playHandle;
+    const int first = recordInTheFirstRange(client, window, info);
     ASSERT_NE(first, 0);
-    ASSERT_TRUE(QtWaitUntil([&] {
-        client->startPlaybackRecord(window.handle);
-        return info->recording == 1;
-    }));
     QSignalSpy errors(CErrorMessager::instance(), &CErrorMessager::sig_showError);
     m_boxes.clear();
     client->onPlayBackFiled(first, 0);  // the range's end, heard before the SDK's close
