@@ -99,12 +99,13 @@ TEST_F(EMapDlgTest, ARefetchedDocumentKeepsTheMapAndItsCentre) {
     CEMapDlg* dlg = openDialog();
     dlg->mapView()->switchMapScene(QStringLiteral("m2"), QPointF(650, 450));
     const QPoint centre = dlg->mapView()->center();
-    CMapScene* before = dlg->mapView()->mapScene("m2");
+    // A rebuilt scene is told by its build number: a new scene may take the old one's address.
+    const int before = dlg->mapView()->mapScene("m2")->buildNumber();
     int updates = 0;
     QObject::connect(m_client, &CClient::updateEMap, dlg, [&] { ++updates; });
     ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
     ASSERT_TRUE(QtWaitUntil([&] {
-        return updates == 1 && dlg->mapView()->mapScene("m2") != before &&
+        return updates == 1 && dlg->mapView()->mapScene("m2")->buildNumber() != before &&
                !dlg->mapView()->mapScene("m2")->picture().isNull();
     }));
     EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m2"));
@@ -125,9 +126,10 @@ TEST_F(EMapDlgTest, AnAlarmGoesOnAcrossARefetchAndItsEndStopsIt) {
     pushAlarm(kDvr, 0, P_CLIENT_ALARM_MOTION, 1);
     ASSERT_TRUE(QtWaitUntil(
         [&] { return dlg->mapView()->mapScene("m1")->marker(dvr("-1"))->isBlinking(); }));
-    CMapScene* before = dlg->mapView()->mapScene("m1");
+    const int before = dlg->mapView()->mapScene("m1")->buildNumber();
     ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
-    ASSERT_TRUE(QtWaitUntil([&] { return dlg->mapView()->mapScene("m1") != before; }));
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return dlg->mapView()->mapScene("m1")->buildNumber() != before; }));
     CMapScene* after = dlg->mapView()->mapScene("m1");
     EXPECT_TRUE(after->marker(dvr("-1"))->isBlinking());
     EXPECT_EQ(after->alarmCount(), 1);
@@ -159,6 +161,7 @@ TEST_F(EMapDlgTest, ADocumentThatDoesNotParseKeepsTreeAndView) {
 TEST_F(EMapDlgTest, ADeeplyNestedDocumentFromTheServerIsRefusedAndTold) {
     CEMapDlg* dlg = openDialog();
     CMapScene* hallScene = dlg->mapView()->mapScene("m1");
+    const int hallBuild = hallScene->buildNumber();
     const int boxesBefore = m_boxes.size();
     constexpr int kDepth = 100000;
     std::string nested = "<EMap>";
@@ -191,7 +194,8 @@ TEST_F(EMapDlgTest, ADeeplyNestedDocumentFromTheServerIsRefusedAndTold) {
     // The server's document mended: the next change builds it; refused again, it is told again.
     m_platform->Cms().SetEmap(document());
     ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
-    ASSERT_TRUE(QtWaitUntil([&] { return dlg->mapView()->mapScene("m1") != hallScene; }));
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return dlg->mapView()->mapScene("m1")->buildNumber() != hallBuild; }));
     EXPECT_EQ(m_boxes.size(), boxesBefore + 1);
     m_platform->Cms().SetEmap(nested);
     ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
