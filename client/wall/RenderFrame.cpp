@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPolygon>
+#include <QTextLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -313,16 +314,109 @@ void CRenderFrame::resizeEvent(QResizeEvent* event) {
     m_fitRatio = devicePixelRatioF();
 }
 
+namespace {
+
+constexpr int kMessagePointSize = 12;
+constexpr int kSmallestMessagePointSize = 8;
+constexpr int kMessageMargin = 4;  // pixels kept free at the window's edges
+
+QFont messageFont(const QFont& base, int pointSize) {
+    QFont font = base;
+    font.setPointSize(pointSize);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+// One line of the text wrapped to `width` pixels. False when a word is wider than the width
+// (unless words may be broken).
+bool wrapLine(const QFont& font, const QString& text, int width, bool breakWords,
+              QStringList* lines) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                  : QTextOption::WordWrap);
+    layout.setTextOption(option);
+    bool fits = true;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        fits = fits && line.naturalTextWidth() <= width;
+        lines->append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (text.isEmpty()) {
+        lines->append(QString());
+    }
+    return fits;
+}
+
+}  // namespace
+
+SurfaceMessageLayout layoutSurfaceMessage(const QFont& base, const QSize& area,
+                                          const QString& message) {
+    const int width = qMax(area.width() - 2 * kMessageMargin, 1);
+    const int height = area.height() - 2 * kMessageMargin;
+    const QStringList parts = message.split(QLatin1Char('\n'));
+    for (int size = kMessagePointSize; size >= kSmallestMessagePointSize; --size) {
+        SurfaceMessageLayout layout{messageFont(base, size), {}};
+        const bool smallest = size == kSmallestMessagePointSize;
+        bool fits = true;
+        QStringList last;
+        for (int i = 0; i < parts.size(); ++i) {
+            fits = wrapLine(layout.font, parts[i], width, smallest,
+                            i + 1 < parts.size() ? &layout.lines : &last) &&
+                   fits;
+        }
+        const int room = qMax(height / QFontMetrics(layout.font).lineSpacing(), 1);
+        // The last line says what the window does now: on one line while a size allows.
+        fits = fits && layout.lines.size() + last.size() <= room && (smallest || last.size() == 1);
+        if (fits) {
+            layout.lines += last;
+            return layout;
+        }
+        if (!smallest) {
+            continue;
+        }
+        // The smallest size and still too many lines: the last line of the text stays, the
+        // lines above it that have no room go, and the last one kept says so.
+        const QFontMetrics metrics(layout.font);
+        auto markCut = [&](QStringList& lines, int keep) {
+            if (keep < lines.size()) {
+                lines.erase(lines.begin() + keep, lines.end());
+                if (keep > 0) {
+                    lines.last() =
+                        metrics.elidedText(lines.last() + QChar(0x2026), Qt::ElideRight, width);
+                }
+            }
+        };
+        if (last.size() >= room) {
+            layout.lines.clear();
+            markCut(last, room);
+        } else {
+            markCut(layout.lines, room - last.size());
+        }
+        layout.lines += last;
+        return layout;
+    }
+    return {};
+}
+
 void drawSurfaceMessage(QPainter& painter, const QRect& area, const QString& message) {
     if (message.isEmpty()) {
         return;
     }
-    QFont font = painter.font();
-    font.setPointSize(12);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    const SurfaceMessageLayout layout = layoutSurfaceMessage(painter.font(), area.size(), message);
+    painter.setFont(layout.font);
     painter.setPen(QColor(255, 10, 10, 255));
-    painter.drawText(area, Qt::AlignCenter, message);
+    const QFontMetrics metrics(layout.font);
+    const int spacing = metrics.lineSpacing();
+    const int block = layout.lines.size() * spacing - metrics.leading();
+    int top = area.top() + (area.height() - block) / 2;
+    for (const QString& line : layout.lines) {
+        painter.drawText(QRect(area.left(), top, area.width(), metrics.height()),
+                         Qt::AlignHCenter | Qt::AlignTop, line);
+        top += spacing;
+    }
 }
 
 void CSurfaceOverlay::drawRecordingSign(QPainter& painter) const {

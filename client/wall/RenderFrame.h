@@ -8,10 +8,12 @@
 // carries the overlay on which the surface's status text and region outline show above the
 // video (hidden while it has nothing to draw, so a picture paints nothing above it).
 
+#include <QFont>
 #include <QFrame>
 #include <QImage>
 #include <QMutex>
 #include <QRect>
+#include <QStringList>
 
 #include <atomic>
 #include <vector>
@@ -107,8 +109,22 @@ private:
     std::atomic<long> m_painted{0};
 };
 
-// Draws the status text of a video window the way every surface shows it: centred, red,
-// demi-bold at 12 points in the painter's font.
+// A status text as a window of a size shows it: the font it is drawn in and its lines, top to
+// bottom. Each line of the text (a reason, then the countdown under it) is wrapped between words
+// to the window's width, at 12 points, smaller down to 8 where a word or the lines would not fit
+// or the last line would have to be wrapped.
+// Where they do not fit at 8 points either, words are broken and the lines the window has no
+// room for are left out: the last line kept of those above the text's own last line ends in
+// "…", and that last line (what the window does now) stays.
+struct SurfaceMessageLayout {
+    QFont font;
+    QStringList lines;
+};
+SurfaceMessageLayout layoutSurfaceMessage(const QFont& base, const QSize& area,
+                                          const QString& message);
+
+// Draws the status text of a video window the way every surface shows it: red and demi-bold in
+// the painter's font, its lines as layoutSurfaceMessage lays them out, centred in the area.
 void drawSurfaceMessage(QPainter& painter, const QRect& area, const QString& message);
 
 // The transparent layer over the render frame that draws the status text and the outline.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/foundation/InitLanguage.h"
 #include "client/wall/RenderFrame.h"
 #include "client/wall/VideoWidget.h"
 #include "client/wall/VideoWnd.h"
@@ -281,3 +282,115 @@ TEST_F(WallPicturesOnScreenTest, TheRecordingSignLeavesTheCameraNameUncovered) {
         shown->overlay()->setRecordingSign(false);
     }
 }
+
+namespace {
+
+// The rows of an area that hold ink (pixels off the area's background), in runs: one a drawn
+// line of text.
+std::vector<QRect> inkLines(const QImage& shot, const QRect& area) {
+    const QColor background(sendral::test::commonestColour(shot, area));
+    std::vector<QRect> lines;
+    QRect line;
+    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
+        QRect row;
+        for (int x = area.left(); y <= area.bottom() && x <= area.right(); ++x) {
+            if (sendral::test::contrastRatio(background, QColor(shot.pixel(x, y))) >= 1.5) {
+                row |= QRect(x, y, 1, 1);
+            }
+        }
+        if (!row.isEmpty()) {
+            line |= row;
+        } else if (!line.isEmpty()) {
+            lines.push_back(line);
+            line = QRect();
+        }
+    }
+    return lines;
+}
+
+struct CountdownCase {
+    int windows;
+    QSize wall;
+    const char* reasonKey;
+    bool cut;  // the window has no room for every word
+};
+
+constexpr const char* kRightWithdrawn = "Tip.Camera [%s]'s Monitor right was canceled";
+
+class ReconnectCountdownOnScreenTest : public ::testing::TestWithParam<CountdownCase> {};
+
+}  // namespace
+
+// A window whose stream ended counts down to its reopen under the reason the stream ended for:
+// in a window of a 16-split wall and alone on the wall, every line of the two is drawn inside the
+// window, none cut at its edges, the countdown's line whole and the reason's words all shown.
+TEST_P(ReconnectCountdownOnScreenTest, TheReasonAndTheCountdownReadWhole) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    const CountdownCase& c = GetParam();
+    std::unique_ptr<CVideoWnd> wall =
+        walltest::MakeWall(CVideoWnd::kLiveWindows, 256, true, c.windows, c.wall);
+    wall->move(10, 10);
+    ASSERT_TRUE(QtWaitUntil([&] { return wall->mapToGlobal(QPoint(0, 0)) != QPoint(); }));
+    const QString reason = uiText(c.reasonKey).replace(QStringLiteral("%s"), "Bus 1002_Cam 3");
+    const QString countdown = uiText("reconnect after %1 second").arg(6);
+    ASSERT_FALSE(reason.startsWith(QLatin1String(c.reasonKey))) << "an English text";
+    void* window = wall->GetWndHandle(c.windows - 1);
+    wall->ShowWndMessage(window, reason + QLatin1Char('\n') + countdown);
+
+    const CRenderFrame* shown = wall->GetWidget(window)->renderFrame();
+    const QRect place(shown->mapTo(wall.get(), QPoint(0, 0)), shown->size());
+    QImage shot;
+    std::vector<QRect> lines;
+    const bool drawn = QtWaitUntil([&] {
+        shot = grabWall(*wall);
+        lines = inkLines(shot, place);
+        return lines.size() >= 2;
+    });
+    keep(shot, QStringLiteral("wall_countdown_%1.png").arg(c.windows));
+    ASSERT_TRUE(drawn) << "the reason and the countdown on two lines at least";
+
+    // The lines as the window lays them out hold every word of the two, or where the window
+    // has no room for them all, the countdown's words under the reason's first ones, cut with
+    // "…".
+    const SurfaceMessageLayout layout =
+        layoutSurfaceMessage(shown->overlay()->font(), place.size(), reason + '\n' + countdown);
+    if (!c.cut) {
+        EXPECT_EQ(layout.lines.join(' '), reason + ' ' + countdown);
+        EXPECT_EQ(layout.lines.last(), countdown) << "the countdown on a line of its own";
+    } else {
+        const QString shownText = layout.lines.join(' ');
+        const int mark = shownText.indexOf(QChar(0x2026));
+        ASSERT_GT(mark, 0) << shownText.toStdString();
+        EXPECT_TRUE(reason.startsWith(shownText.left(mark))) << shownText.toStdString();
+        EXPECT_EQ(shownText.mid(mark + 1).trimmed().remove(' '), QString(countdown).remove(' '))
+            << shownText.toStdString();
+    }
+    // On the screen: as many lines, each inside the window and off its edges, each as wide as
+    // its words drawn whole.
+    ASSERT_EQ(lines.size(), size_t(layout.lines.size())) << layout.lines.join('|').toStdString();
+    const QRect inside = place.adjusted(1, 1, -1, -1);
+    for (int i = 0; i < layout.lines.size(); ++i) {
+        SCOPED_TRACE(layout.lines[i].toStdString());
+        const QRect& line = lines[size_t(i)];
+        EXPECT_TRUE(inside.contains(line))
+            << "a line at " << line.x() - place.x() << "," << line.y() - place.y() << " "
+            << line.width() << "x" << line.height() << " in a window " << place.width() << "x"
+            << place.height();
+        const QRect whole = sendral::test::wholeTextInk(layout.font, layout.lines[i]);
+        EXPECT_NEAR(line.width(), whole.width(), 2);
+        EXPECT_NEAR(line.height(), whole.height(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, ReconnectCountdownOnScreenTest,
+    ::testing::Values(CountdownCase{16, QSize(800, 600), "Tip.Mts disconnect.", false},
+                      CountdownCase{16, QSize(640, 480), "Tip.Mts disconnect.", false},
+                      CountdownCase{16, QSize(800, 600), kRightWithdrawn, false},
+                      CountdownCase{1, QSize(800, 600), "Tip.Mts disconnect.", false},
+                      CountdownCase{1, QSize(800, 600), kRightWithdrawn, false},
+                      CountdownCase{64, QSize(640, 480), "Tip.Mts disconnect.", true}),
+    [](const ::testing::TestParamInfo<CountdownCase>& info) {
+        return "Split" + std::to_string(info.param.windows) + "Wide" +
+               std::to_string(info.param.wall.width()) + "Reason" + std::to_string(info.index);
+    });
