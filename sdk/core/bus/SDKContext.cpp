@@ -2,6 +2,7 @@
 
 #include "sdk/core/bus/SDKContext.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "sdk/core/bus/LogicMdl.h"
@@ -112,12 +113,36 @@ std::shared_ptr<CLogicMdl> CSDKContext::GetLogicMdl() const {
     return it == m_logicMdls.end() ? nullptr : it->second;
 }
 
+namespace {
+// How often the request table is searched for requests nobody answers any more.
+constexpr int64_t kRequestPurgeIntervalMs = 1000;
+}  // namespace
+
 int32_t CSDKContext::PutRequest(LogicMsgBody* body, std::shared_ptr<CRequestWaiter> waiter) {
     std::lock_guard<std::mutex> lock(m_requestLock);
+    const int64_t now = m_requestClock ? m_requestClock() : GetTickCountMs();
+    if (now >= m_nextRequestPurge) {
+        for (auto it = m_requests.begin(); it != m_requests.end();) {
+            const int64_t expiresAt = it->second.expiresAt;
+            it = expiresAt != 0 && expiresAt <= now ? m_requests.erase(it) : std::next(it);
+        }
+        m_nextRequestPurge = now + kRequestPurgeIntervalMs;
+    }
     int32_t seq = NextSeq();
     body->seq = seq;
-    m_requests[seq] = KeptRequest{*body, std::move(waiter)};
+    // A participant keeps a request it answers later for the bus's entry lifetime (or up to the
+    // requester's deadline) from when it took it; twice that outlasts any wait in its queue.
+    const int64_t lifetimeMs = Timeouts().busEntryLifetimeMs;
+    const int64_t expiresAt =
+        waiter ? 0 : std::max<int64_t>(now, body->deadlineMs) + 2 * lifetimeMs;
+    m_requests[seq] = KeptRequest{*body, std::move(waiter), expiresAt};
     return seq;
+}
+
+void CSDKContext::SetRequestClock(TickClock clock) {
+    std::lock_guard<std::mutex> lock(m_requestLock);
+    m_requestClock = std::move(clock);
+    m_nextRequestPurge = 0;
 }
 
 int CSDKContext::TakeRequest(int32_t seq, LogicMsgBody* out,
@@ -195,6 +220,7 @@ void CSDKContext::Destroy() {
             }
         }
         m_requests.clear();
+        m_nextRequestPurge = 0;
         std::lock_guard<std::mutex> seqLock(m_seqLock);
         m_seq = 0;
     }

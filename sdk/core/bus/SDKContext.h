@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "sdk/core/bus/Clock.h"
 #include "sdk/core/bus/LogicMsg.h"
 #include "sdk/include/Sendral.h"
 
@@ -79,6 +80,9 @@ public:
 
     // Request table. PutRequest takes the next sequence number, writes it into the body and keeps
     // a copy under it (with the waiting call's waiter, if any); the number is returned.
+    // A request kept without a waiter, whose answer never comes, goes once no participant can
+    // answer it any more: twice the bus's entry lifetime after it was put (or after its
+    // deadline, when that is later). The waiting call drops its own entry.
     int32_t PutRequest(LogicMsgBody* body, std::shared_ptr<CRequestWaiter> waiter = nullptr);
     // Copies the kept request into out (and its waiter into *waiter) and removes it; -1 when none.
     int TakeRequest(int32_t seq, LogicMsgBody* out,
@@ -86,6 +90,8 @@ public:
     // Removes a kept request without answering it (its caller stopped waiting); false when none.
     bool DropRequest(int32_t seq);
     size_t RequestCount() const;
+    // Replaces the clock that dates the kept requests (tests move it by hand; empty: the tick).
+    void SetRequestClock(TickClock clock);
     // A fresh sequence number without a kept request.
     int32_t NextSeq();
 
@@ -104,6 +110,7 @@ private:
     struct KeptRequest {
         LogicMsgBody body;
         std::shared_ptr<CRequestWaiter> waiter;
+        int64_t expiresAt = 0;  // without a waiter; 0 for a waited one
     };
     using WindowTable = std::map<HWND, std::unique_ptr<PlayWindowRecord>>;
     static PlayWindowRecord* Find(WindowTable& table, HWND window);
@@ -123,6 +130,8 @@ private:
 
     mutable std::mutex m_requestLock;  // taken before m_seqLock
     std::map<int32_t, KeptRequest> m_requests;
+    int64_t m_nextRequestPurge = 0;
+    TickClock m_requestClock;  // under m_requestLock
     std::mutex m_seqLock;
     int32_t m_seq = 0;
 

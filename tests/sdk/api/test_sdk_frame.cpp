@@ -5,10 +5,13 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sdk/api/ApiFrame.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/bus/RequestWaiter.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/BusTestSupport.h"
@@ -159,6 +162,47 @@ TEST_F(SdkFrameTest, RequestTableNumbersKeepsAndGivesBack) {
     EXPECT_EQ(context.TakeRequest(3, &out), -1);
     EXPECT_TRUE(context.DropRequest(1));
     EXPECT_EQ(context.RequestCount(), 0u);
+}
+
+// A request posted without a waiter whose answer never comes (a device status query the CMS
+// leaves unanswered, asked again and again) does not stay in the table for the session: it goes
+// once no participant can still answer it. A waited request stays until its call drops it.
+TEST_F(SdkFrameTest, UnansweredRequestsWithoutAWaiterLeaveTheTable) {
+    CSDKContext& context = CSDKContext::Instance();
+    struct Restore {
+        int lifetimeMs = Timeouts().busEntryLifetimeMs;
+        ~Restore() {
+            CSDKContext::Instance().SetRequestClock(nullptr);
+            Timeouts().busEntryLifetimeMs = lifetimeMs;
+        }
+    } restore;
+    Timeouts().busEntryLifetimeMs = 1000;
+    int64_t now = 50000;
+    context.SetRequestClock([&now] { return now; });
+    LogicMsgBody unanswered = Body(1615);
+    LogicMsgBody dated = Body(1615);
+    dated.deadlineMs = now + 5000;
+    LogicMsgBody waited = Body(1610);
+    const int32_t first = context.PutRequest(&unanswered);
+    const int32_t second = context.PutRequest(&dated);
+    const int32_t third = context.PutRequest(&waited, std::make_shared<CRequestWaiter>());
+
+    now += 1999;
+    LogicMsgBody later = Body(1615);
+    context.PutRequest(&later);
+    EXPECT_EQ(context.RequestCount(), 4u) << "kept while a participant may still answer";
+
+    now += 1001;  // the table is looked over once a second
+    context.PutRequest(&later);
+    LogicMsgBody out;
+    EXPECT_EQ(context.TakeRequest(first, &out), -1) << "twice the entry lifetime after it was put";
+    EXPECT_EQ(context.TakeRequest(second, &out), 0) << "counted from its deadline";
+    EXPECT_TRUE(context.DropRequest(third)) << "the waiting call drops its own";
+    EXPECT_EQ(context.RequestCount(), 2u);
+
+    now += 100000;
+    context.PutRequest(&later);
+    EXPECT_EQ(context.RequestCount(), 1u) << "only the request put last is kept";
 }
 
 TEST_F(SdkFrameTest, WaitingCallGetsItsAnswerOverTheRunningBus) {
