@@ -476,7 +476,8 @@ void QSubWidget::clearRegionDrag() {
 
 bool QSubWidget::eventFilter(QObject* watched, QEvent* event) {
     if (m_leftHeld && watched == m_heldWindow &&
-        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::Hide)) {
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::Hide ||
+         event->type() == QEvent::WindowDeactivate)) {
         endLostPress();
         return false;
     }

@@ -102,8 +102,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A left press whose release the surface can no longer see (its window blocked by a modal
-    // box or hidden, the surface hidden or disabled) ends here as a release would: a PTZ move
-    // is stopped and a region drag dropped. The real release that may follow does nothing.
+    // box, hidden or deactivated, the surface hidden or disabled) ends here as a release would:
+    // a PTZ move is stopped and a region drag dropped. The real release that may follow does
+    // nothing.
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -114,8 +114,8 @@ TEST(Surface, PtzDragSendsStartsAndStops) {
 }
 
 // A held press whose release the surface cannot see any more ends there: a box opening over its
-// window (which then takes the release), its window hidden or disabled. A PTZ move is stopped
-// and a region drag dropped at once; the release that follows later does nothing.
+// window (which then takes the release), its window hidden, disabled or deactivated. A PTZ move is
+// stopped and a region drag dropped at once; the release that follows later does nothing.
 TEST(Surface, AHeldPressEndsWhenItsReleaseIsLost) {
     struct Case {
         const char* what;
@@ -123,6 +123,7 @@ TEST(Surface, AHeldPressEndsWhenItsReleaseIsLost) {
         std::function<void(Host&)> lose, restore;
     };
     QDialog* box = nullptr;
+    std::unique_ptr<QWidget> other;
     const Case cases[] = {
         {"a box opens, PTZ", kSelectPtz,
          [&](Host& host) {
@@ -145,10 +146,23 @@ TEST(Surface, AHeldPressEndsWhenItsReleaseIsLost) {
          }},
         {"the window is disabled", kSelectPtz, [](Host& host) { host.setEnabled(false); },
          [](Host& host) { host.setEnabled(true); }},
+        // Another window takes the activation (a window manager's switch may take the pointer
+        // with it): the press ends as its window is deactivated.
+        {"another window is activated", kSelectPtz,
+         [&](Host&) {
+             other = std::make_unique<QWidget>();
+             other->resize(100, 100);
+             other->show();
+             other->activateWindow();
+             EXPECT_TRUE(QtWaitUntil([&] { return other->isActiveWindow(); }));
+         },
+         [&](Host&) { other.reset(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Host host;
+        host.activateWindow();
+        ASSERT_TRUE(QtWaitUntil([&] { return host.isActiveWindow(); }));
         QSubWidget* s = host.surface();
         s->setSelectMode(c.mode);
         QSignalSpy ptz(s, &QSubWidget::sig_sendPtzCommand);
