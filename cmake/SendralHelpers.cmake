@@ -158,3 +158,35 @@ function(sendral_add_resources target qrc)
                                            SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${_out})
 endfunction()
+
+# sendral_test_temp_folders()
+# Gives every CTest test registered so far a temporary folder of its own, TMPDIR=
+# <build>/test-tmp/<test> (a shard has its own): programs that ctest runs at once never meet in
+# what they make under TMPDIR, such as the per-user private folder with its fixed file names.
+# CTest makes the folders when it reads the tests, before any runs, from a file it includes after
+# every test is known (a folder of its own added last: CTest reads a folder's includes before its
+# tests). Called once, after the last test is registered.
+function(sendral_test_temp_folders)
+  _sendral_tests_under(${CMAKE_SOURCE_DIR} _tests)
+  set(_script "# Written by sendral_test_temp_folders (cmake/SendralHelpers.cmake).\n")
+  foreach(_test IN LISTS _tests)
+    set(_folder "${CMAKE_BINARY_DIR}/test-tmp/${_test}")
+    string(APPEND _script "file(MAKE_DIRECTORY [==[${_folder}]==])\n"
+           "set_tests_properties([==[${_test}]==] PROPERTIES ENVIRONMENT_MODIFICATION "
+           "[==[TMPDIR=set:${_folder}]==])\n")
+  endforeach()
+  set(SENDRAL_TEST_TEMP_SCRIPT ${CMAKE_BINARY_DIR}/test-tmp.cmake)
+  file(WRITE ${SENDRAL_TEST_TEMP_SCRIPT} "${_script}")
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support/temp ${CMAKE_BINARY_DIR}/tests/support/temp)
+endfunction()
+
+# The tests of a folder and of every folder under it, into the list named by `out`.
+function(_sendral_tests_under dir out)
+  get_property(_all DIRECTORY ${dir} PROPERTY TESTS)
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_sub IN LISTS _subdirs)
+    _sendral_tests_under(${_sub} _found)
+    list(APPEND _all ${_found})
+  endforeach()
+  set(${out} ${_all} PARENT_SCOPE)
+endfunction()

@@ -59,7 +59,8 @@ trap print_durations EXIT
 run_ctest() {
   local dir=$1; shift
   local log="$dir/ctest.log" rc=0
-  rm -rf "$dir/test-reports" "$dir/ctest-junit.xml"
+  # Each test's own TMPDIR (<build>/test-tmp/<test>) starts empty; CTest makes them anew.
+  rm -rf "$dir/test-reports" "$dir/test-tmp" "$dir/ctest-junit.xml"
   # A failed program's output keeps its start and its end (the case it was inside, GoogleTest's
   # list of failed cases) when it is too long to keep whole.
   (cd "$dir" && env "$@" ctest --output-on-failure -j "$test_jobs" --timeout 600 \
