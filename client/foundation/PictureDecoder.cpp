@@ -12,6 +12,24 @@
 
 namespace picdecode {
 
+// The hook before each decode, set by any thread while queue threads read it.
+struct HookSlot {
+    std::mutex lock;  // guards hook
+    std::shared_ptr<const PictureDecodeHook> hook;
+};
+
+HookSlot& hookSlot() {
+    static HookSlot slot;
+    return slot;
+}
+
+// The hook as it is now, to be called outside the lock (a test's hook holds the decode).
+std::shared_ptr<const PictureDecodeHook> beforeDecodeHook() {
+    HookSlot& slot = hookSlot();
+    std::lock_guard<std::mutex> lock(slot.lock);
+    return slot.hook;
+}
+
 // One decode, shared by the decoder and the queue: the decoder gives it up without waiting. The
 // decoded picture waits in the job until the decoder takes it on the GUI thread; one given up
 // goes to the disposal thread, never freed on the GUI thread.
@@ -24,8 +42,8 @@ public:
         if (m_cancel.load()) {
             return;
         }
-        if (const PictureDecodeHook& hook = PictureBeforeDecodeHook()) {
-            hook(m_path);
+        if (const std::shared_ptr<const PictureDecodeHook> hook = beforeDecodeHook()) {
+            (*hook)(m_path);
         }
         picturefile::Decoded decoded =
             picturefile::decode(m_path, picturefile::kMaxPicturePixels, &m_cancel);
@@ -64,9 +82,15 @@ private:
 
 }  // namespace picdecode
 
-PictureDecodeHook& PictureBeforeDecodeHook() {
-    static PictureDecodeHook hook;
-    return hook;
+void SetPictureBeforeDecodeHook(PictureDecodeHook hook) {
+    std::shared_ptr<const PictureDecodeHook> taken;
+    if (hook) {
+        taken = std::make_shared<const PictureDecodeHook>(std::move(hook));
+    }
+    // The hook replaced is freed after the lock, by the last decode still calling it.
+    picdecode::HookSlot& slot = picdecode::hookSlot();
+    std::lock_guard<std::mutex> lock(slot.lock);
+    slot.hook.swap(taken);
 }
 
 CPictureDecoder::CPictureDecoder(std::shared_ptr<CPictureQueue> queue, QObject* parent)

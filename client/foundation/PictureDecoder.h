@@ -18,9 +18,11 @@ class Job;
 }
 
 // Called on a queue thread with the file's path just before each decode; tests hold the decode
-// there. Empty unless a test sets it (set it before the decode is asked for, clear it after).
+// there. None unless a test sets one (set it before the decode is asked for, clear it after with
+// an empty one). Any thread may set it while decodes run; a decode that took the hook before it
+// was changed still calls the one it took, so a hook must own what it uses.
 using PictureDecodeHook = std::function<void(const QString& path)>;
-PictureDecodeHook& PictureBeforeDecodeHook();
+void SetPictureBeforeDecodeHook(PictureDecodeHook hook);
 
 // Decodes pictures by key (a picture map's: the digest of the picture's bytes), each at the front
 // of the queue (a decode is for the picture the operator looks at), with picturefile::decode:
