@@ -143,11 +143,12 @@ TEST_F(EMapDlgTest, AnAlarmGoesOnAcrossARefetchAndItsEndStopsIt) {
 // a tree click afterwards still shows its map.
 TEST_F(EMapDlgTest, ADocumentThatDoesNotParseKeepsTreeAndView) {
     CEMapDlg* dlg = openDialog();
-    CMapScene* hallScene = dlg->mapView()->mapScene("m1");
+    // A scene kept is told by its build number: a rebuilt one may take the old one's address.
+    const int hallBuild = dlg->mapView()->mapScene("m1")->buildNumber();
     QByteArray broken("<EMap><Maps><Map id=\"m1\"></Maps>");
     dlg->onUpdateMap(broken.data());
     EXPECT_EQ(dlg->treeModel()->rowCount(), 2);
-    EXPECT_EQ(dlg->mapView()->mapScene("m1"), hallScene);
+    EXPECT_EQ(dlg->mapView()->mapScene("m1")->buildNumber(), hallBuild);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
     const QModelIndex yard = row(QStringLiteral("Yard"));
     clickRow(dlg->tree(), row(QStringLiteral("nvr:roof"), yard));
@@ -160,8 +161,7 @@ TEST_F(EMapDlgTest, ADocumentThatDoesNotParseKeepsTreeAndView) {
 // operator is told once, after the build has returned to the event loop.
 TEST_F(EMapDlgTest, ADeeplyNestedDocumentFromTheServerIsRefusedAndTold) {
     CEMapDlg* dlg = openDialog();
-    CMapScene* hallScene = dlg->mapView()->mapScene("m1");
-    const int hallBuild = hallScene->buildNumber();
+    const int hallBuild = dlg->mapView()->mapScene("m1")->buildNumber();
     const int boxesBefore = m_boxes.size();
     constexpr int kDepth = 100000;
     std::string nested = "<EMap>";
@@ -182,7 +182,7 @@ TEST_F(EMapDlgTest, ADeeplyNestedDocumentFromTheServerIsRefusedAndTold) {
         QStringLiteral(
             "The picture maps sent by the server could not be read. The maps shown are kept."));
     EXPECT_EQ(dlg->treeModel()->rowCount(), 2);
-    EXPECT_EQ(dlg->mapView()->mapScene("m1"), hallScene);
+    EXPECT_EQ(dlg->mapView()->mapScene("m1")->buildNumber(), hallBuild);
     EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m1"));
 
     // The same document again with the next change of the server's data: not told again.
@@ -194,8 +194,8 @@ TEST_F(EMapDlgTest, ADeeplyNestedDocumentFromTheServerIsRefusedAndTold) {
     // The server's document mended: the next change builds it; refused again, it is told again.
     m_platform->Cms().SetEmap(document());
     ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
-    ASSERT_TRUE(QtWaitUntil(
-        [&] { return dlg->mapView()->mapScene("m1")->buildNumber() != hallBuild; }));
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return dlg->mapView()->mapScene("m1")->buildNumber() != hallBuild; }));
     EXPECT_EQ(m_boxes.size(), boxesBefore + 1);
     m_platform->Cms().SetEmap(nested);
     ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
