@@ -281,11 +281,23 @@ void CLiveVideo::ptzControl(QString id, int command, int value) {
     if (command >= 0 && command <= kLastMove) {
         P_Client_PTZControl(channel.constData(), command, CPlayWndManager::instance()->ptzSpeed, 0,
                             0, stop);
-    } else if (command > kLastMove && command <= kLastLens) {
+        return;
+    }
+    if (command > kLastMove && command <= kLastLens) {
         P_Client_PTZControl(channel.constData(), command, 0, 0, 0, stop);
-    } else if ((command > kLastLens && command <= kStartCruise) || command == kRunCruise) {
-        P_Client_PTZControl(channel.constData(), command, value, 0, 0, false);
+        return;
+    }
+    // A preset or cruise command the SDK refuses (a cruise it does not hold or one without
+    // points, a link that is down) moves nothing: the operator would otherwise take it as done.
+    // A held move is not told: its press and release come with every click, and a release that
+    // the SDK refuses while the link is down has ended the move all the same.
+    int result = 0;
+    if ((command > kLastLens && command <= kStartCruise) || command == kRunCruise) {
+        result = P_Client_PTZControl(channel.constData(), command, value, 0, 0, false);
     } else if (command == kStopCruise) {
-        P_Client_PTZControl(channel.constData(), command, 0, 0, 0, true);
+        result = P_Client_PTZControl(channel.constData(), command, 0, 0, 0, true);
+    }
+    if (result < 0) {
+        CErrorMessager::showError(result);
     }
 }

@@ -16,6 +16,7 @@
 
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/settings/LocalSettings.h"
+#include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "common/xml/CruiseConfig.h"
 #include "platform/players/WavFile.h"
@@ -457,6 +458,46 @@ TEST_F(WindowActionsE2eTest, PtzReachesTheDms) {
         EXPECT_EQ(ptz->step, 6);
         EXPECT_EQ(ptz->channelno, 1);
         EXPECT_LT(sent[i].index, preset.index) << "no move after the stop";
+    }
+}
+
+// A cruise start the SDK refuses moves nothing: the operator is told why, by the error text of
+// the code; one that starts is not told.
+TEST_F(WindowActionsE2eTest, ARefusedCruiseStartIsTold) {
+    m_platform->Cms().SetCruises(
+        "car-1$0",
+        "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
+        "stay=\"10\"/></Cruise><Cruise id=\"2\" name=\"bare\" pointId=\"0\"/></CruiseConfig>");
+    CClient* client = loggedIn();
+    const QString channel = QStringLiteral("car-1-1");
+    Window window(353);
+    ASSERT_TRUE(openAndPlay(client, window, channel));
+    ASSERT_TRUE(QtWaitUntil([&] {
+        client->getPTZTourData(channel);
+        return client->getCruiseModel()->rowCount() == 2;
+    }));
+    struct Case {
+        const char* name;
+        int cruise;
+        int told;  // 0: no box
+    };
+    const Case cases[] = {
+        {"a cruise with points", 1, 0},
+        {"a cruise the channel does not hold", 9, P_CLIENT_ERR_NO_CRUISE},
+        {"a cruise without points", 2, P_CLIENT_ERR_EMPTY_CRUISE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        client->ptzControl(channel, 17, c.cruise);
+        client->ptzControl(channel, 18, c.cruise);
+        if (c.told == 0) {
+            EXPECT_TRUE(m_boxes.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_boxes.front().kind, ModalBoxKind::Critical);
+        EXPECT_EQ(m_boxes.front().text, CErrorMessager::instance()->errorText(c.told));
     }
 }
 
