@@ -7,6 +7,7 @@
 
 #include "client/controller/ClientCodes.h"
 #include "client/controller/calls/ServerCalls.h"
+#include "client/controller/calls/WriteTurn.h"
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/documents/DocumentNotices.h"
 #include "client/controller/settings/LocalSettings.h"
@@ -177,8 +178,10 @@ CClientDocuments::AlarmSave CClientDocuments::prepareAlarmSave(int type) {
 
 void CClientDocuments::sendAlarmSave(AlarmSave* save, unsigned long waitMs) {
     if (save->writeSounds) {
-        save->upload.soundsWritten =
-            localsettings::writeAlarmSounds(save->soundFolder, save->sounds);
+        const auto write = [save] {
+            return localsettings::writeAlarmSounds(save->soundFolder, save->sounds);
+        };
+        save->upload.soundsWritten = save->soundsTurn ? save->soundsTurn->run(write) : write();
     }
     if (save->send) {
         save->save = serverdocument::saveOver(save->type, save->base, save->printed, waitMs);
@@ -224,6 +227,9 @@ bool CClientDocuments::startAlarmSave(const QList<AlarmBlock>& blocks) {
     QList<AlarmSave> saves;
     for (AlarmBlock block : blocks) {
         saves << prepareAlarmSave(codeOf(block));
+        if (saves.last().writeSounds) {
+            saves.last().soundsTurn = CWriteTurn::take();
+        }
     }
     const auto send = [saves, waitMs = m_serverWaitMs]() mutable {
         for (AlarmSave& save : saves) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,7 @@ class QAction;
 class QActionGroup;
 class QSignalMapper;
 class QWidget;
+class CWriteTurn;
 
 // The server-held monitor scheme and alarm documents, the alarm scheme document and the
 // decoder stores: the user's data blocks read into them and printed back with the operator's
@@ -243,10 +245,12 @@ private:
         serverdocument::Save save;
         BlockUpload upload;
         // The global block's save also writes the alarm sounds to sound.ini, in the folder:
-        // where the save is sent (a disk that syncs slowly never holds the GUI thread).
+        // where the save is sent (a disk that syncs slowly never holds the GUI thread), in its
+        // place among the settings writes when it is sent from a worker.
         bool writeSounds = false;
         AlarmSoundMap sounds;
         QString soundFolder;
+        std::shared_ptr<CWriteTurn> soundsTurn;
     };
     AlarmSave prepareAlarmSave(int type);
     static void sendAlarmSave(AlarmSave* save, unsigned long waitMs);

@@ -10,6 +10,7 @@
 
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/calls/ServerCalls.h"
+#include "client/controller/calls/WriteTurn.h"
 #include "client/controller/devices/DeviceConfig.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
@@ -97,9 +98,9 @@ int CClientSettings::loadLocalSettings() {
 
 bool CClientSettings::startLocalSettingsSave(const LocalSettings& wanted, const QString& program) {
     const QString folder = appFolder();
-    const auto job = [wanted, program, folder] {
+    const auto job = [wanted, program, folder, turn = CWriteTurn::take()] {
         LocalSave save;
-        save.saved = localsettings::save(wanted, folder);
+        save.saved = turn->run([&] { return localsettings::save(wanted, folder); });
         if (!save.saved) {
             return save;  // the backup stays: it restores the file at start
         }
@@ -149,8 +150,8 @@ void CClientSettings::loadAlarmSoundsWithDefaults() {
     }
     // A failure is logged by the write: the defaults play all the same, the next start writes
     // them again.
-    const auto job = [folder, defaults] {
-        return localsettings::writeDefaultAlarmSounds(folder, defaults);
+    const auto job = [folder, defaults, turn = CWriteTurn::take()] {
+        return turn->run([&] { return localsettings::writeDefaultAlarmSounds(folder, defaults); });
     };
     CServerCalls::run(this, kDefaultSoundsSave, job, [](bool) {});
 }
@@ -162,8 +163,9 @@ bool CClientSettings::defaultSoundsSaveRunning() const {
 bool CClientSettings::startEmailConfigSave(const EmailConfig& config, bool alarmEmail,
                                            bool offlineEmail) {
     const QString folder = appFolder();
-    const auto job = [config, alarmEmail, offlineEmail, folder] {
-        return localsettings::saveEmail(folder, config, alarmEmail, offlineEmail);
+    const auto job = [config, alarmEmail, offlineEmail, folder, turn = CWriteTurn::take()] {
+        return turn->run(
+            [&] { return localsettings::saveEmail(folder, config, alarmEmail, offlineEmail); });
     };
     const auto done = [this, config, alarmEmail, offlineEmail](bool saved) {
         // Settings that could not be stored are not put to use either: the next start would
@@ -196,7 +198,10 @@ void CClientSettings::releaseMailSender() {
 }
 
 void CClientSettings::startLoginSave(std::function<bool()> write) {
-    m_loginSave = std::move(write);
+    // Its place among the writes is taken now: a write asked after it lands after it.
+    m_loginSave = [write = std::move(write), turn = CWriteTurn::take()] {
+        return turn->run(write);
+    };
     startWaitingLoginSave();
 }
 
@@ -214,6 +219,15 @@ void CClientSettings::startWaitingLoginSave() {
     CServerCalls::run(this, kLoginSave, job, done);
 }
 
+void CClientSettings::dropWaitingWrites() {
+    m_loginSave = nullptr;
+    if (m_lateSave) {
+        m_lateSave->password.fill(QLatin1Char('\0'));
+    }
+    m_lateSave.reset();
+    m_lateSaveTurn.reset();
+}
+
 bool CClientSettings::loginSaveRunning() const {
     return CServerCalls::isRunning(this, kLoginSave);
 }
@@ -224,6 +238,7 @@ void CClientSettings::onLatePasswordAnswer(int result) {
     }
     if (result == P_CLIENT_OK) {
         m_lateSave = m_latePasswords.first();
+        m_lateSaveTurn = CWriteTurn::take();
         startLatePasswordSave();
     }
     forgetLatePassword(false);
@@ -235,7 +250,9 @@ void CClientSettings::startLatePasswordSave() {
     }
     const LatePassword late = *std::exchange(m_lateSave, std::nullopt);
     const QString folder = appFolder();
-    const auto job = [late, folder] { return storePassword(folder, late.password, late.change); };
+    const auto job = [late, folder, turn = std::exchange(m_lateSaveTurn, nullptr)] {
+        return turn->run([&] { return storePassword(folder, late.password, late.change); });
+    };
     const auto done = [this](bool remembered) {
         if (!remembered) {
             showPromptBox(nullptr, QStringLiteral("Tip.Password not remembered"));
@@ -260,11 +277,14 @@ void CClientSettings::forgetLatePassword(bool last) {
 bool CClientSettings::startPasswordChange(const QString& oldPassword, const QString& newPassword) {
     const uint64_t change = ++g_passwordChanges;
     const QString folder = appFolder();
-    const auto job = [oldPassword, newPassword, change, folder] {
+    // The write's place is taken when the change is sent: a write asked later waits for the
+    // server's answer to it.
+    const auto job = [oldPassword, newPassword, change, folder, turn = CWriteTurn::take()] {
         PasswordChange answer;
         answer.code = deviceconfig::modifyPassword(oldPassword, newPassword);
         if (answer.code == P_CLIENT_OK) {
-            answer.remembered = storePassword(folder, newPassword, change);
+            answer.remembered =
+                turn->run([&] { return storePassword(folder, newPassword, change); });
         }
         return answer;
     };

@@ -8,16 +8,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "client/controller/settings/LocalSettings.h"
 
 class CDevice;
+class CWriteTurn;
 
 // The operator's local settings (Config.ini, sound.ini, tempConfig in the application folder),
 // the alarm sounds, the mail settings with the mail sender, and the notice mails of alarms and
 // devices gone offline. Owned by CClient (a child), which forwards its settings and mail methods
 // here; the sender lives from the first load to CClient::clearUp. GUI thread.
+//
+// Every write of a settings file it runs off the GUI thread lands in the order it was asked, with
+// the alarm page's write of sound.ini (CWriteTurn): a later save of a file is never overwritten by
+// an earlier one.
 class CClientSettings : public QObject {
     Q_OBJECT
 
@@ -75,6 +81,10 @@ public:
     // (only the newest waits). A quit meanwhile waits for the write (the controller's clear-up).
     void startLoginSave(std::function<bool()> write);
     bool loginSaveRunning() const;
+    // The clear-up: the writes waiting for one of their kind to end are dropped (their answers
+    // would never start them), and with them their places among the writes, which the writes
+    // still running would otherwise wait for.
+    void dropWaitingWrites();
 
     // The password change of the dialog, asked of the server off the GUI thread (CServerCalls;
     // one change at a time): false, with nothing sent, while one runs. A password the server
@@ -127,7 +137,10 @@ private:
     // The new passwords of the changes whose answers have not come, oldest first: the server
     // answers them in the order they were sent. GUI thread.
     QList<LatePassword> m_latePasswords;
-    // The password of the newest late answer the server took, waiting for the write that runs.
+    // The password of the newest late answer the server took, waiting for the write that runs,
+    // and its place among the writes (CWriteTurn).
     std::optional<LatePassword> m_lateSave;
-    std::function<bool()> m_loginSave;  // the login write waiting for the one that runs
+    std::shared_ptr<CWriteTurn> m_lateSaveTurn;
+    // The login write waiting for the one that runs, with its place among the writes.
+    std::function<bool()> m_loginSave;
 };

@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <future>
 
 #include "client/controller/calls/ServerCalls.h"
+#include "client/controller/calls/WriteTurn.h"
 #include "client/controller/settings/ClientSettings.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/IniSettings.h"
@@ -19,6 +21,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/HeldSettingsLock.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -392,6 +395,83 @@ TEST_F(LocalSettingsTest, TheControllersAlarmSoundDefaultsAreWrittenOffTheGuiThr
     ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !settings.defaultSoundsSaveRunning(); }));
     const AlarmSoundMap reread = localsettings::readAlarmSounds(m_appDir);
     EXPECT_EQ(reread, settings.alarmSounds());
+}
+
+// Two writes of Config.ini asked one after the other land in that order, though the first
+// reaches the disk only once the second would have landed (it holds on until the second has
+// landed or waits for its turn): the login dialog's write, then the local settings or the mail
+// settings, each setting the same key the other way. The later write's value stays, and it is
+// told saved.
+TEST_F(LocalSettingsTest, WritesOfOneFileLandInTheOrderAsked) {
+    struct Row {
+        const char* name;
+        const char* key;
+        std::function<bool(CClientSettings&)> startLater;  // writes false under the key
+        std::function<bool(const CClientSettings&)> laterRunning;
+    } rows[] = {
+        {"local settings", "Login_Info/AutoLogin",
+         [](CClientSettings& s) {
+             LocalSettings wanted;
+             wanted.autoLogin = false;
+             return s.startLocalSettingsSave(wanted, QString());
+         },
+         [](const CClientSettings& s) { return s.localSettingsSaveRunning(); }},
+        {"mail settings", "LocalSet_Info/AlarmEmail",
+         [](CClientSettings& s) {
+             return s.startEmailConfigSave(emailWithPassword(""), false, false);
+         },
+         [](const CClientSettings& s) { return s.emailConfigSaveRunning(); }},
+    };
+    const QString config = m_appDir + QStringLiteral("/Config.ini");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString key = QLatin1String(row.key);
+        writeApp(QStringLiteral("Config.ini"), "[Login_Info]\nUser=op\n");
+        CClientSettings settings(nullptr, [] { return QDateTime(); });
+        QList<bool> laterSaved;
+        QObject::connect(&settings, &CClientSettings::localSettingsSaved, &settings,
+                         [&](bool saved, bool) { laterSaved << saved; });
+        QObject::connect(&settings, &CClientSettings::emailConfigSaved, &settings,
+                         [&](bool saved) { laterSaved << saved; });
+        const auto laterLanded = [config, key] {
+            return CIniSettings(config).value(key).toString() == QStringLiteral("false");
+        };
+        settings.startLoginSave([config, key, laterLanded] {
+            sendral::test::WaitUntil([&] { return CWriteTurn::waiting() > 0 || laterLanded(); });
+            CIniSettings ini(config);
+            ini.setValue(key, true);
+            return ini.sync();
+        });
+        ASSERT_TRUE(row.startLater(settings));
+        ASSERT_TRUE(sendral::test::QtWaitUntil(
+            [&] { return !settings.loginSaveRunning() && !row.laterRunning(settings); }));
+        EXPECT_EQ(stored(key).toString(), QStringLiteral("false"));
+        EXPECT_EQ(laterSaved, QList<bool>{true});
+    }
+}
+
+// The clear-up while a login write waits for the running one, which a local settings save asked
+// later waits for in its turn: the waiting write is dropped, the save lands, and the wait for
+// every running write ends (the waiting write's answer would never have started it).
+TEST_F(LocalSettingsTest, TheClearUpEndsWithALoginWriteWaiting) {
+    CClientSettings settings(nullptr, [] { return QDateTime(); });
+    settings.startLoginSave(
+        [] { return sendral::test::WaitUntil([] { return CWriteTurn::waiting() > 0; }); });
+    bool waitingRan = false;
+    settings.startLoginSave([&waitingRan] { return waitingRan = true; });
+    LocalSettings wanted;
+    wanted.recordSize = 600;
+    ASSERT_TRUE(settings.startLocalSettingsSave(wanted, QString()));
+    settings.dropWaitingWrites();
+    auto ended = std::async(std::launch::async, [] { CServerCalls::endAll(); });
+    const bool endedInTime = sendral::test::WaitReady(ended);
+    EXPECT_TRUE(endedInTime) << "a running write waits for a dropped one";
+    if (!endedInTime) {
+        settings.dropWaitingWrites();
+    }
+    ended.get();
+    EXPECT_FALSE(waitingRan);
+    EXPECT_EQ(stored(QStringLiteral("LocalSet_Info/RecordSize")).toInt(), 600);
 }
 
 // A save that changes nothing writes nothing (each write puts a new file in place, so the file
