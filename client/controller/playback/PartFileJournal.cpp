@@ -4,8 +4,10 @@
 #include "client/controller/playback/PartFileJournal.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -19,9 +21,47 @@ constexpr char kListPrefix[] = "parts-";
 constexpr char kListSuffix[] = ".list";
 constexpr char kLockSuffix[] = ".lock";
 
+// A lock its run did not finish writing reaches this age before it counts as ended: a run that
+// writes its lock now has written it whole long before.
+constexpr qint64 kCutLockAgeMs = 10000;
+
 QString lockFileOf(const QString& listFile) {
     return listFile.left(listFile.size() - int(sizeof kListSuffix - 1)) +
            QLatin1String(kLockSuffix);
+}
+
+// Whether the lock's text names its run's process, read as the lock reads it: a first line that
+// holds a process number, its last character dropped (the line's end, when it was written).
+bool namesItsRun(const QByteArray& text) {
+    const int end = text.indexOf('\n');
+    QByteArray line = end < 0 ? text : text.left(end + 1);
+    line.chop(1);
+    bool ok = false;
+    return line.toLongLong(&ok) > 0 && ok;
+}
+
+// A lock cut short by a crash while its run wrote it (empty, or its process number cut off)
+// names no run, and the lock's own check never counts it stale (it judges by the process it
+// names, and an age only when one is set, which these locks must not have while their runs
+// live): one older than kCutLockAgeMs is removed, so that its journal is taken as an ended
+// run's. Removed under the lock taken to remove stale locks, looked at again under it.
+bool removeCutLock(const QString& lockFile) {
+    const auto cutAndOld = [&lockFile] {
+        QFile lock(lockFile);
+        const QFileInfo info(lockFile);
+        return lock.open(QIODevice::ReadOnly) && !namesItsRun(lock.read(64)) &&
+               qAbs(info.lastModified().msecsTo(QDateTime::currentDateTime())) > kCutLockAgeMs;
+    };
+    if (!cutAndOld()) {
+        return false;
+    }
+    QLockFile removing(lockFile + QStringLiteral(".rmlock"));
+    if (!removing.tryLock(0) || !cutAndOld()) {
+        return false;
+    }
+    qCWarning(lcClient) << "a downloads' journal lock cut short by its run's end removed:"
+                        << lockFile;
+    return QFile::remove(lockFile);
 }
 
 }  // namespace
@@ -73,7 +113,8 @@ QStringList CPartFileJournal::removeLeftovers() {
         // Taken (and removed when let go) only when the run that held it has ended.
         QLockFile owner(lockFileOf(listFile));
         owner.setStaleLockTime(0);
-        if (!owner.tryLock(0)) {
+        if (!owner.tryLock(0) && !(owner.error() == QLockFile::LockFailedError &&
+                                   removeCutLock(lockFileOf(listFile)) && owner.tryLock(0))) {
             continue;
         }
         QFile list(listFile);

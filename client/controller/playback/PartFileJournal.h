@@ -13,10 +13,11 @@
 // per-user folder: "parts-<unique>.list" (one path a line, written through the one writer before
 // the download's start may create the file) and "parts-<unique>.lock", a lock held while the run
 // lives. Made when the download queue is: it first removes the part files listed by journals
-// whose runs have ended (their locks are free; a run that still lives, in another process, keeps
-// its files), then those journals and their locks (a run killed before its first download left
-// only its lock). Only paths this client's queue made are ever listed and removed, and only
-// those that end in the part suffix; nothing is removed by a pattern.
+// whose runs have ended (their locks are free, or were cut short by a crash while their runs
+// wrote them; a run that still lives, in another process, keeps its files), then those journals
+// and their locks (a run killed before its first download left only its lock). Only paths this
+// client's queue made are ever listed and removed, and only those that end in the part suffix;
+// nothing is removed by a pattern.
 //
 // Threads: add() from any thread (a download's start runs on a worker), the rest on the GUI
 // thread; the journal is shared with the start jobs, which may outlive the queue.

@@ -539,6 +539,52 @@ TEST(PartFileJournal, TheNextStartRemovesWhatEndedRunsLeft) {
         << QDir(journals).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
 }
 
+// A run killed while it wrote its lock left the lock cut short, naming no process: once older
+// than a run takes to write its lock whole, the next start takes that run's journal as an ended
+// run's and removes what it listed; a cut lock younger than that may be a run writing its lock
+// right now, and its journal stays.
+TEST(PartFileJournal, ALockCutShortByACrashCountsAsEnded) {
+    const struct {
+        const char* name;
+        QByteArray lock;
+        qint64 ageSeconds;
+        bool removed;
+    } rows[] = {
+        {"empty", QByteArray(), 3600, true},
+        {"one digit of its number", QByteArray("4"), 3600, true},
+        {"its number's line only begun", QByteArray("\n"), 3600, true},
+        {"empty and just made", QByteArray(), 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        const QString journals = temp.path() + QStringLiteral("/journals");
+        const QString part = temp.path() + QStringLiteral("/cut.part");
+        const QString lock = journals + QStringLiteral("/parts-7-cut.lock");
+        ASSERT_TRUE(QDir().mkpath(journals));
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        ASSERT_TRUE(write(part, "recorded"));
+        ASSERT_TRUE(
+            write(journals + QStringLiteral("/parts-7-cut.list"), QFile::encodeName(part) + '\n'));
+        ASSERT_TRUE(write(lock, row.lock));
+        QFile planted(lock);
+        ASSERT_TRUE(planted.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(planted.setFileTime(QDateTime::currentDateTime().addSecs(-row.ageSeconds),
+                                        QFileDevice::FileModificationTime));
+        planted.close();
+
+        const CPartFileJournal next(journals);
+        EXPECT_EQ(next.removedAtStart(), row.removed ? QStringList{part} : QStringList());
+        EXPECT_EQ(QFileInfo::exists(part), !row.removed);
+        EXPECT_EQ(QFileInfo::exists(journals + QStringLiteral("/parts-7-cut.list")), !row.removed);
+        EXPECT_EQ(QFileInfo::exists(lock), !row.removed);
+    }
+}
+
 TEST(DownloadQueueFiles, AFinishedFileTakesAFreeName) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
