@@ -81,7 +81,15 @@ CEMapDisplay::CEMapDisplay(QWidget* parent) : QWidget(parent) {
 }
 
 CEMapDisplay::~CEMapDisplay() {
-    if (CClient* client = CClient::existing()) {
+    // The panels lose a held button's release as they go, after this part of the pop-up: nothing
+    // of theirs reaches it any more, and a move still held is stopped here, before its video.
+    disconnect(m_ptz, nullptr, this, nullptr);
+    disconnect(m_extend, nullptr, this, nullptr);
+    CClient* client = CClient::existing();
+    if (client && m_held.command() >= 0) {
+        onCommanded(0, m_held.command(), 0);
+    }
+    if (client) {
         client->onCloseVideo(videoWindow());
     }
 }
@@ -129,11 +137,15 @@ void CEMapDisplay::onPTZCommand(int command, int parameter) {
 }
 
 void CEMapDisplay::onCommanded(int kind, int command, int parameter) {
-    const CPlayWndInfo* record = CPlayWndManager::instance()->findWndInfo(videoWindow());
-    if (kind != 0 || !record || record->channelId.isEmpty()) {
+    if (kind != 0) {
         return;
     }
-    CClient::instance()->ptzControl(record->channelId, command, parameter);
+    const CPlayWndInfo* record = CPlayWndManager::instance()->findWndInfo(videoWindow());
+    const QString channelId =
+        m_held.target(command, parameter, record ? record->channelId : QString());
+    if (!channelId.isEmpty()) {
+        CClient::instance()->ptzControl(channelId, command, parameter);
+    }
 }
 
 void CEMapDisplay::onCruiseConfig() {

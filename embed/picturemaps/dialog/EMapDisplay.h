@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "client/live/LivePtz.h"
 #include "sdk/include/Sendral.h"
 
 class CDialogTitle;
@@ -15,7 +16,8 @@ class CRenderFrame;
 // One per picture-map dialog, created on the first double-click of a device, camera or
 // alarm-input marker and reused; closing it from its title bar hides it and stops its video.
 // The PTZ controls only emit ptzContral(command, parameter); onPTZCommand turns them into
-// commands for the channel the window plays. GUI thread only.
+// commands for the channel the window plays, a held move's release into one for the channel
+// its press went to (the video may have ended meanwhile). GUI thread only.
 class CEMapDisplay : public QWidget {
     Q_OBJECT
 
@@ -50,4 +52,5 @@ private:
     CRenderFrame* m_video = nullptr;
     CPtzCtrlPanel* m_ptz = nullptr;
     CPTZExtendPanel* m_extend = nullptr;
+    PtzHeldMove m_held;
 };

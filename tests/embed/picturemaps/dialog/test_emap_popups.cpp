@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 #include "client/controller/live/LivePresets.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/wall/CommandButton.h"
@@ -18,6 +21,7 @@
 #include "client/widgets/TitleBar.h"
 #include "embed/picturemaps/dialog/EMapDisplay.h"
 #include "embed/picturemaps/view/MapLabelItem.h"
+#include "sdk/api/AppPTZProcessor.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/embed/picturemaps/dialog/EMapDlgFixture.h"
 #include "tests/support/TextInk.h"
@@ -90,6 +94,21 @@ protected:
         const bool sent = QtWaitUntil([&] { return ptzSent().count(request) > before; });
         QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, at);
         return sent;
+    }
+    // Presses the pad's up sector of the pop-up and keeps it down until the SDK repeats the
+    // move; the button and where it was pressed.
+    std::pair<CCommandButton*, QPoint> holdUp(CEMapDisplay* popup) {
+        CCommandButton* upSector = popup->ptzPanel()->pad()->buttons().at(0);
+        const QPoint at = upSector->mask().begin()->center();
+        const QString up = QStringLiteral("1/%1/1@%2")
+                               .arg(CPlayWndManager::instance()->ptzSpeed)
+                               .arg(QLatin1String(kDvr));
+        const int before = ptzSent().count(up);
+        QTest::mousePress(upSector, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(QtWaitUntil([&] { return ptzSent().count(up) >= before + 2; }))
+            << ptzSent().join(' ').toStdString();
+        EXPECT_TRUE(CAppPTZProcessor::Instance().IsRunning());
+        return {upSector, at};
     }
     bool waitSentMore(int before) {
         return QtWaitUntil([&] { return ptzSent().size() > before; });
@@ -171,6 +190,73 @@ TEST_F(EMapPopupTest, PresetsActOnReleaseCruisesNeedASelectionAutoPanIsSent) {
               (QStringList{QStringLiteral("21/0/0@%1").arg(QLatin1String(kDvr)),
                            QStringLiteral("22/0/0@%1").arg(QLatin1String(kDvr))}))
         << ptzSent().mid(beforePan).join(' ').toStdString();
+}
+
+// The up sector is held on the pop-up's camera and the video ends during the hold (closed, or
+// the CMS link drops and its windows close). The release still stops the move on that camera:
+// the SDK repeats it no more.
+TEST_F(EMapPopupTest, AHeldMoveStopsWhenTheVideoEndsDuringTheHold) {
+    struct Case {
+        const char* name;
+        // Ends the video of the pop-up's window, then calls `release` while it shows nothing.
+        std::function<void(HWND window, const std::function<void()>& release)> endVideo;
+    };
+    const Case cases[] = {
+        {"closed",
+         [this](HWND window, const std::function<void()>& release) {
+             m_client->onCloseVideo(window);
+             release();
+         }},
+        {"server link dropped",
+         [this](HWND, const std::function<void()>& release) {
+             bool released = false;
+             // The operator lets go while the link is down (the re-login reopens the window).
+             const QMetaObject::Connection c =
+                 QObject::connect(m_client, &CClient::cmsServerStatus, [&](int status) {
+                     if (status == 0 && !released) {
+                         released = true;
+                         release();
+                     }
+                 });
+             m_platform->Cms().DropConnections();
+             EXPECT_TRUE(QtWaitUntil([&] { return released; }));
+             QObject::disconnect(c);
+         }},
+    };
+    showHallAt(dvr("-2"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QtWaitUntil([&] { return m_client->cmsLink() == CClient::CmsLink::Up; }));
+        doubleClickMarker(dvr("-2"));
+        CEMapDisplay* popup = m_dlg->cameraPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(QtWaitUntil([&] { return playing(popup->videoWindow()) == dvr("-2"); }));
+        const std::pair<CCommandButton*, QPoint> upSector = holdUp(popup);
+        ASSERT_TRUE(CAppPTZProcessor::Instance().IsRunning());
+
+        bool endedAtRelease = false;
+        c.endVideo(popup->videoWindow(), [&] {
+            endedAtRelease = playing(popup->videoWindow()).isEmpty();
+            QTest::mouseRelease(upSector.first, Qt::LeftButton, Qt::NoModifier, upSector.second);
+        });
+        EXPECT_TRUE(endedAtRelease);
+        EXPECT_FALSE(CAppPTZProcessor::Instance().IsRunning()) << "the move repeats on";
+    }
+}
+
+// The picture maps go (their embedding window closed) while the up sector is held on the
+// pop-up's camera: the move is stopped as the pop-up goes, and nothing reaches it afterwards.
+TEST_F(EMapPopupTest, AHeldMoveStopsWhenThePopUpGoes) {
+    showHallAt(dvr("-2"));
+    doubleClickMarker(dvr("-2"));
+    QPointer<CEMapDisplay> popup = m_dlg->cameraPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(QtWaitUntil([&] { return playing(popup->videoWindow()) == dvr("-2"); }));
+    holdUp(popup);
+    ASSERT_TRUE(CAppPTZProcessor::Instance().IsRunning());
+    m_dlg.reset();
+    EXPECT_TRUE(popup.isNull());
+    EXPECT_FALSE(CAppPTZProcessor::Instance().IsRunning()) << "the move repeats on";
 }
 
 // An alarm input marker plays the camera of the same number; closing the pop-up stops it.
