@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 #include "client/alarm/config/AlarmConfigRules.h"
 #include "client/alarm/config/AlarmDefinedPanel.h"
 #include "client/alarm/config/AlarmDefinedUnits.h"
@@ -65,6 +67,8 @@ CAlarmConfigPanel::CAlarmConfigPanel(QWidget* parent)
     m_ui->m_btnApply->setObjectName(QStringLiteral("BtnBottom"));
     m_ui->m_btnDefault->setObjectName(QStringLiteral("BtnBottom"));
     connectControls();
+    // A call of the documents may run already, started by a page closed since.
+    showWorking(working());
 }
 
 CAlarmConfigPanel::~CAlarmConfigPanel() {
@@ -132,7 +136,8 @@ void CAlarmConfigPanel::connectControls() {
     connect(CClient::instance(), &CClient::alarmCfgUpdated, this, &CAlarmConfigPanel::onUpdateCfg);
     CClientDocuments* documents = CClient::instance()->documents();
     connect(documents, &CClientDocuments::alarmReloaded, this, &CAlarmConfigPanel::onReloaded);
-    connect(documents, &CClientDocuments::alarmSaveFinished, this, [this] { showWorking(false); });
+    connect(documents, &CClientDocuments::alarmSaveFinished, this,
+            &CAlarmConfigPanel::onSaveFinished);
 }
 
 CAlarmDefinedPanel* CAlarmConfigPanel::schedulePanel() const {
@@ -237,7 +242,10 @@ void CAlarmConfigPanel::showEvent(QShowEvent* event) {
     // may have saved since.
     if (!m_shownOnce) {
         m_shownOnce = true;
-        onRefresh();
+        // Refused while a call of the documents runs: the read follows it (onSaveFinished), or
+        // is that call (onReloaded).
+        m_readPending = !CClient::instance()->documents()->startAlarmReload();
+        showWorking(true);
     }
     showGlobalSettings();
     QFrame::showEvent(event);
@@ -408,7 +416,17 @@ void CAlarmConfigPanel::onRefresh() {
     }
 }
 
+void CAlarmConfigPanel::onSaveFinished() {
+    if (std::exchange(m_readPending, false) &&
+        CClient::instance()->documents()->startAlarmReload()) {
+        return;  // its answer ends in onReloaded
+    }
+    showWorking(false);
+}
+
 void CAlarmConfigPanel::onReloaded(const QList<AlarmBlock>& read) {
+    // A read that ran when the page first showed brought what the server holds.
+    m_readPending = false;
     showWorking(false);
     // The sound files go to sound.ini with the global settings, so they are read again only
     // with them: otherwise a file chosen but not applied would be lost while the global

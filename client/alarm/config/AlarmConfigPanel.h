@@ -31,7 +31,9 @@ class CAlarmConfigPanel;
 // (each organisation update) keeps a marked document, and the page then shows what the
 // documents hold. Refresh and Apply talk to the server off the GUI thread: until their answers
 // came, the page shows a busy pointer and both buttons are off (working()); the page may be
-// closed meanwhile, and the documents still take the answers. The control panel creates it
+// closed meanwhile, and the documents still take the answers. A page opened while a call of the
+// documents runs (a replace, the Apply of a page closed since) shows that it works too, and its
+// first read starts when that call has ended. The control panel creates it
 // without a parent and
 // the main window keeps it as a tab. GUI thread.
 class CAlarmConfigPanel : public QFrame {
@@ -104,6 +106,8 @@ private:
     // Shows that a Refresh or Apply waits for the server, or that none does any more.
     void showWorking(bool working);
     void onReloaded(const QList<AlarmBlock>& read);
+    // A save or replace of the documents ended: the first show's read waiting for it starts.
+    void onSaveFinished();
 
     Ui::CAlarmConfigPanel* m_ui;
     FilterWidget* m_filter = nullptr;
@@ -112,5 +116,8 @@ private:
     // Set while the controls are filled from the documents: their change signals are no edits.
     bool m_loading = false;
     bool m_shownOnce = false;  // the first show reads the documents from the server
+    // The first show's read, refused while a call of the documents ran (a replace, or the
+    // Apply of a page closed since): it starts once that call has ended.
+    bool m_readPending = false;
     QString m_deviceId;
 };

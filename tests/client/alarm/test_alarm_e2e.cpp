@@ -273,6 +273,42 @@ TEST_F(AlarmUnreadableTest, ReplacedOnTheOperatorsWordTheArmingDrivesTheNextSess
     EXPECT_TRUE(openPage().isEmpty()) << "the document reads now";
 }
 
+// The page closed while the replace it was asked for waits for the server, and opened again: the
+// new page shows that it works (Apply and Refresh off, a busy pointer) rather than having its
+// first read refused unseen, and reads the documents once the replace has ended.
+TEST_F(AlarmUnreadableTest, APageOpenedWhileAReplaceRunsReadsWhenItEnds) {
+    openPopup();
+    EXPECT_EQ(openPage(), QStringList{unreadableText()});
+    armMotionByDay();
+    m_answer = ModalBoxButton::Yes;
+    const size_t saves = m_platform->Cms().Log().Count(CYQOP_cuSaveData);
+    m_platform->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return m_platform->Cms().Log().Count(CYQOP_cuSaveData) > saves; }));
+    EXPECT_EQ(boxTexts(), QStringList{replaceQuestion()});
+    m_page.reset();
+
+    m_page = std::make_unique<CAlarmConfigPanel>(nullptr);
+    m_page->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
+    const size_t reads = m_platform->Cms().Log().Count(CYQOP_cuLoadData);
+    EXPECT_FALSE(m_page->applyButton()->isEnabled());
+    EXPECT_FALSE(m_page->refreshButton()->isEnabled());
+    EXPECT_EQ(m_page->cursor().shape(), Qt::BusyCursor);
+
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuSaveData);
+    ASSERT_TRUE(QtWaitUntil([&] { return keptFiles().size() == 1; }));
+    waitIdle();
+    EXPECT_GT(m_platform->Cms().Log().Count(CYQOP_cuLoadData), reads) << "read after the replace";
+    EXPECT_TRUE(m_page->applyButton()->isEnabled());
+    EXPECT_EQ(m_page->cursor().shape(), Qt::ArrowCursor);
+    const QString kept = QDir(m_appDir).filePath(keptFiles().first());
+    EXPECT_EQ(boxTexts(),
+              QStringList{ui("Tip.Document replaced").arg(QStringLiteral("global.xml"), kept)});
+    EXPECT_EQ(m_page->dayStartEdit()->time(), QTime(8, 0)) << "as the server holds it now";
+}
+
 // Answered no, the question does not come back at the next Apply, and the server's document
 // stays as it was; the settings act in this session.
 TEST_F(AlarmUnreadableTest, DeclinedTheDocumentStaysAndNoBoxComesBack) {
