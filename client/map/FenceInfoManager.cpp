@@ -17,6 +17,7 @@
 #include "client/foundation/ModalBox.h"
 #include "client/map/FenceTexts.h"
 #include "client/widgets/DialogFrame.h"
+#include "client/widgets/ElidedText.h"
 #include "client/widgets/TitleBar.h"
 
 namespace {
@@ -67,6 +68,7 @@ CFenceInfoManager::CFenceInfoManager(QWidget* parent)
 
     m_model->setHorizontalHeaderLabels({fencetext::deviceListHeader()});
     m_tree->setModel(m_model);
+    m_tree->setTextElideMode(elidedtext::kNameCut);  // vehicles of one fleet differ by their ends
     connect(m_model, &QStandardItemModel::itemChanged, this, &CFenceInfoManager::treeItemChanged);
     connect(ok, &QPushButton::clicked, this, &CFenceInfoManager::onOK);
     connect(cancel, &QPushButton::clicked, this, &CFenceInfoManager::onCancel);

@@ -16,6 +16,7 @@
 #include "client/map/FenceInfoManager.h"
 #include "client/map/FenceTexts.h"
 #include "client/map/GetFenceName.h"
+#include "client/widgets/ElidedText.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ CFenceList::CFenceList(QWidget* parent)
         strip->addWidget(button);
     }
     m_list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // Fences of one place differ by their names' ends: a name longer than the list is cut in
+    // its middle inside the list, not by its edge.
+    m_list->setItemDelegate(new CShownRowDelegate(m_list));
+    m_list->setTextElideMode(elidedtext::kNameCut);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -19,7 +19,9 @@ class QToolButton;
 class CTableView : public QTableView {
     Q_OBJECT
 public:
-    explicit CTableView(QWidget* parent = nullptr) : QTableView(parent) {}
+    // A name is one line, cut in its middle: a name wrapped at its spaces would be cut at the end
+    // of its first line, and the names of one camera's files would read alike.
+    explicit CTableView(QWidget* parent = nullptr) : QTableView(parent) { setWordWrap(false); }
 };
 
 // The result list of the last search by file, a page at a time, with a tick box per record;

@@ -19,33 +19,11 @@
 #include "client/widgets/DeviceFilterModels.h"
 #include "client/widgets/ElidedText.h"
 
-namespace {
-
-// Paints a row with its text cut to what the view shows of it. The column is as wide as its
-// longest name, so a name running past the view's edge would be cut by the edge, with no sign
-// of it: the row is painted as wide as the view shows it, and its name cut with "…".
-class ShownRowDelegate : public QStyledItemDelegate {
-public:
-    explicit ShownRowDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), m_view(view) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem shown = option;
-        shown.rect.setRight(qMin(shown.rect.right(), m_view->viewport()->rect().right()));
-        QStyledItemDelegate::paint(painter, shown, index);
-    }
-
-private:
-    QAbstractItemView* m_view;
-};
-
-}  // namespace
-
 CMyFilterTreeView::CMyFilterTreeView(QWidget* parent)
     : QTreeView(parent), m_proxy(new CMyFilterProxyModel(this)) {
     header()->hide();
     setAutoScroll(false);
-    setItemDelegate(new ShownRowDelegate(this));
+    setItemDelegate(new CShownRowDelegate(this));
     setTextElideMode(elidedtext::kNameCut);
     QTreeView::setModel(m_proxy);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

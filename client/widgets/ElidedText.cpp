@@ -1,7 +1,8 @@
-// Names cut in their middle to the room they are drawn in.
+// Names cut in their middle to the room they are drawn in, and rows cut to the view's edge.
 
 #include "client/widgets/ElidedText.h"
 
+#include <QAbstractItemView>
 #include <QtGlobal>
 
 namespace elidedtext {
@@ -15,3 +16,13 @@ QString name(const QFontMetricsF& metrics, const QString& text, qreal room) {
 }
 
 }  // namespace elidedtext
+
+CShownRowDelegate::CShownRowDelegate(QAbstractItemView* view)
+    : QStyledItemDelegate(view), m_view(view) {}
+
+void CShownRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyleOptionViewItem shown = option;
+    shown.rect.setRight(qMin(shown.rect.right(), m_view->viewport()->rect().right()));
+    QStyledItemDelegate::paint(painter, shown, index);
+}

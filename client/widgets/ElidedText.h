@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QString>
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
 
 namespace elidedtext {
 
@@ -17,3 +20,17 @@ QString name(const QFontMetrics& metrics, const QString& text, int room);
 QString name(const QFontMetricsF& metrics, const QString& text, qreal room);
 
 }  // namespace elidedtext
+
+// Paints a view's rows as wide as the view shows them, so that a name running past the view's
+// edge (a column or list as wide as its longest name) is cut with "…" inside the view, as the
+// view's elide mode says, and not by the edge with no sign of it.
+class CShownRowDelegate : public QStyledItemDelegate {
+public:
+    explicit CShownRowDelegate(QAbstractItemView* view);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    QAbstractItemView* m_view;
+};

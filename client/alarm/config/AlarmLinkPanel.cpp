@@ -23,6 +23,7 @@
 #include "client/foundation/WireText.h"
 #include "client/widgets/DeviceFilterModels.h"
 #include "client/widgets/DeviceTreeView.h"
+#include "client/widgets/ElidedText.h"
 #include "common/xml/AlarmCommon.h"
 #include "common/xml/AlarmLink.h"
 #include "ui_CAlarmLinkPanel.h"
@@ -75,6 +76,10 @@ CAlarmLinkPanel::CAlarmLinkPanel(QWidget* parent) : QFrame(parent), m_ui(new Ui:
     m_ui->m_linkList->setColumnWidth(CameraIdColumn, 140);
     m_ui->m_linkList->setColumnWidth(CameraNameColumn, 180);
     m_ui->m_linkList->verticalHeader()->hide();
+    // Linked cameras of one vehicle differ by their names' ends: a name is one line, cut in
+    // its middle (a wrapped name would be cut at the end of its first line).
+    m_ui->m_linkList->setWordWrap(false);
+    m_ui->m_linkList->setTextElideMode(elidedtext::kNameCut);
     changeAlarmTypeCmb(nodetype::Channel);
     m_ui->m_linkList->viewport()->installEventFilter(this);
     connect(m_ui->m_cmbAlarmType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

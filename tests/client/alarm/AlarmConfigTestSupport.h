@@ -37,7 +37,8 @@ inline void clickRow(QTreeView* tree, const QString& id, bool twice = false,
     const QModelIndex index = findRow(tree, id);
     ASSERT_TRUE(index.isValid()) << id.toStdString();
     tree->scrollTo(index);
-    const QPoint at = tree->visualRect(index).center();
+    // On the part of the row the tree shows (a long name's row runs past its edge).
+    const QPoint at = tree->visualRect(index).intersected(tree->viewport()->rect()).center();
     if (around) {
         const QPoint inArea = tree->viewport()->mapTo(around->widget(), at);
         around->ensureVisible(inArea.x(), inArea.y(), 30, 30);

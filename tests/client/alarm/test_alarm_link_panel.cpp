@@ -9,6 +9,7 @@
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/foundation/InitLanguage.h"
 #include "tests/client/alarm/AlarmConfigFixture.h"
+#include "tests/support/CutRows.h"
 
 namespace {
 
@@ -383,6 +384,37 @@ TEST_F(AlarmConfigTest, EnteringTheClampedValueShownStoresIt) {
                       ->text(),
                   QString::number(c.shown));
     }
+}
+
+// The van's first two cameras named alike but for their ends, too long for the name column.
+class AlarmLinkLongNamesTest : public AlarmConfigTest {
+protected:
+    std::string organisationText() const override {
+        std::string text = AlarmConfigTest::organisationText();
+        for (const char* number : {"1", "2"}) {
+            const std::string short_ = std::string("title=\"v") + number + "\"";
+            text.replace(text.find(short_), short_.size(),
+                         std::string("title=\"front door camera at the depot ") + number + "\"");
+        }
+        return text;
+    }
+};
+
+// Two linked cameras whose names differ only at their ends read apart in the policy list: each
+// name is cut in its middle, marked, and keeps the end that tells it.
+TEST_F(AlarmLinkLongNamesTest, CutCameraNamesReadApart) {
+    openPage();
+    pressDevice("bus-1");
+    openEditor("bus-1-1");
+    addCamera("van-1-1");
+    addCamera("van-1-2");
+    QTableWidget* table = linkPanel()->policyTable();
+    ASSERT_EQ(table->rowCount(), 2);
+    ASSERT_TRUE(table->item(0, CAlarmLinkPanel::CameraNameColumn)->text().endsWith("depot 1"));
+    table->clearSelection();
+    EXPECT_TRUE(sendral::test::cutNamesReadApart(
+        table, table->model()->index(0, CAlarmLinkPanel::CameraNameColumn),
+        table->model()->index(1, CAlarmLinkPanel::CameraNameColumn)));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "client/map/bridge/GoogleMapView.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/client/live/LivePageFixture.h"
+#include "tests/support/CutRows.h"
 #include "tests/support/TickGaps.h"
 
 namespace {
@@ -250,6 +251,32 @@ protected:
     uint32_t m_fence = 0;
     std::unique_ptr<CFenceInfoManager> m_dialog;
 };
+
+// Two vehicles of one department named alike but for their ends.
+class FenceAssignmentLongNamesTest : public FenceAssignmentTest {
+protected:
+    std::string organisationText() const override {
+        std::string text = FenceAssignmentTest::organisationText();
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"car", "1001"},
+                                       std::pair<std::string, std::string>{"van", "1002"}}) {
+            const std::string title = "title=\"" + from + "\"";
+            text.replace(text.find(title), title.size(),
+                         "title=\"Harbour Road depot bus number " + to + "\"");
+        }
+        return text;
+    }
+};
+
+// In the dialog's device list, too narrow for the two names, each is cut in its middle and the
+// two read apart.
+TEST_F(FenceAssignmentLongNamesTest, CutVehicleNamesReadApart) {
+    tick("van-1");  // both in the fence, so that their rows differ by their names alone
+    ASSERT_EQ(state("van-1"), Qt::Checked);
+    m_dialog->treeView()->expandAll();
+    m_dialog->treeView()->clearSelection();
+    EXPECT_TRUE(sendral::test::cutNamesReadApart(m_dialog->treeView(), item(u("car-1"))->index(),
+                                                 item(u("van-1"))->index()));
+}
 
 TEST_F(FenceAssignmentTest, DepartmentsFollowTheirDevicesAndTopRowsCannotBeTicked) {
     EXPECT_EQ(m_dialog->model()->headerData(0, Qt::Horizontal).toString(), u("设备列表"));
@@ -611,6 +638,20 @@ protected:
         return 0;
     }
 };
+
+// Two fences of one depot named alike but for their ends: in the list, too narrow for their
+// names, each is cut in its middle and the two read apart.
+TEST_F(FenceListTest, CutFenceNamesReadApart) {
+    addSimFence(300, "North gate of the Harbour Road bus depot, fence 1", 0,
+                "{(110,30)(111,30)(111,31)}");
+    addSimFence(301, "North gate of the Harbour Road bus depot, fence 2", 0,
+                "{(112,30)(113,30)(113,31)}");
+    CFenceList* list = openFences();
+    ASSERT_EQ(list->list()->count(), 2);
+    list->list()->clearSelection();
+    EXPECT_TRUE(sendral::test::cutNamesReadApart(list->list(), list->list()->model()->index(0, 0),
+                                                 list->list()->model()->index(1, 0)));
+}
 
 TEST_F(FenceListTest, RefreshListsTheServersFencesByIdAndALoadFailureDisablesTheList) {
     addSimFence(300, "Alpha", 0, "{(110,30)(111,30)(111,31)}");

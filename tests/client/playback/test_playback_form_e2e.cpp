@@ -29,6 +29,7 @@
 #include "tests/client/controller/OrgTextTestSupport.h"
 #include "tests/client/controller/PlaybackFixture.h"
 #include "tests/client/playback/ItemViewTestSupport.h"
+#include "tests/support/CutRows.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/ToolTipProbe.h"
 
@@ -522,6 +523,39 @@ TEST_F(DownloadListE2eTest, ProgressTextsAndDeleteInRowOrder) {
     EXPECT_EQ(numbers, (QStringList{"1", "2", "5", "7"}));
     ASSERT_TRUE(QtWaitUntil([&] { return shown(model, 3) == ui("Playback.Finished"); }));
     EXPECT_EQ(shown(model, 2), ui("Playback.Finished"));
+}
+
+// The car named with spaces, as fleets name their buses.
+class DownloadListSpacedNamesTest : public DownloadListE2eTest {
+protected:
+    std::string organisationText() const override {
+        std::string text = DownloadListE2eTest::organisationText();
+        const std::string car = "title=\"bus:7\"";
+        return text.replace(text.find(car), car.size(), "title=\"Bus 1002 depot line\"");
+    }
+};
+
+// Two downloads of one camera, named alike but for their times at the ends of their names: in
+// a list too narrow for the names, each is cut in its middle (not at a space it would wrap at)
+// and the two read apart.
+TEST_F(DownloadListSpacedNamesTest, CutFileNamesOfOneCameraReadApart) {
+    CClient* client = loggedIn();
+    QWidget page;
+    auto* list = new CTableView;
+    (new QVBoxLayout(&page))->addWidget(list);
+    setUpDownloadList(list, client->downloadModel(), page.font());
+    page.resize(400, 300);
+    page.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&page));
+    for (int start : {0, 2}) {
+        QPair<QDateTime, QDateTime> span{at(kT0 + start), at(kT0 + start + 1)};
+        client->downloadRecord(QStringLiteral("car-1-1"), &span, kDeviceSource, 0, nullptr,
+                               QString());
+    }
+    QAbstractItemModel* model = list->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    list->clearSelection();
+    EXPECT_TRUE(sendral::test::cutNamesReadApart(list, model->index(0, 1), model->index(1, 1)));
 }
 
 // The car named with markup on the server.
