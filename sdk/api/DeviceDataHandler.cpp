@@ -217,6 +217,9 @@ void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
             store.loggedIn = 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(Timings().sessionEndPauseMs));
             core->UnInit();
+            // Nothing answers a call that still waits: it returns now (a local recording's,
+            // which waits without a bound, would never return).
+            context.CancelWaits();
             context.SendStatus(P_CLIENT_STATUS_SESSION_ENDED, 0, nullptr, 0, nullptr);
             break;
         case kCmsNoticePieceChanged: {

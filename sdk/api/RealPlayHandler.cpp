@@ -229,14 +229,19 @@ int CRealPlayHandler::LocalRecord(CLogicMdl& core, HWND window, const char* path
     if (start) {
         words.SetFilePath(path);
     }
-    // The live processor always answers, once the file is open or closed: a disk that makes
-    // that slow is waited for, so that a recording is never told failed while it starts or is
-    // saved after all (nor left running unknown to the caller).
+    // The live processor always answers while the bus runs, once the file is open or closed: a
+    // disk that makes that slow is waited for, so that a recording is never told failed while
+    // it starts or is saved after all (nor left running unknown to the caller). A bus stopped by
+    // the session's end (which wakes the calls kept before) or the library's clean-up answers
+    // nothing.
     CApiCall call(&body, CApiCall::kUntilAnswered);
+    if (!core.Running()) {
+        return IsLibraryInitialised() ? P_CLIENT_ERR_NOT_LOGGED_IN : P_CLIENT_ERR_NOT_INITIALISED;
+    }
     call.Post(&core);
     LogicMsgBody answer;
     if (!WaitAnswer(call, &answer)) {
-        return P_CLIENT_ERR_NOT_INITIALISED;  // the library was cleaned up meanwhile
+        return IsLibraryInitialised() ? P_CLIENT_ERR_NOT_LOGGED_IN : P_CLIENT_ERR_NOT_INITIALISED;
     }
     return answer.result == kBusOk ? 0 : MapAnswerResult(answer);
 }

@@ -80,6 +80,11 @@ int CLogicMdl::Init() {
     return 0;
 }
 
+bool CLogicMdl::Running() {
+    std::lock_guard<std::mutex> life(m_lifeLock);
+    return m_started;
+}
+
 bool CLogicMdl::Logout(int timeoutMs) {
     std::lock_guard<std::mutex> life(m_lifeLock);
     return m_started && static_cast<CCMSCommMdl*>(m_cms.get())->LogoutWithin(timeoutMs);

@@ -31,6 +31,9 @@ public:
 
     int Init();
     int UnInit();
+    // Whether the bus runs (between Init and UnInit): a request posted while it is stopped is
+    // never answered. Any thread.
+    bool Running();
     // Ends the CMS session before a clear-up: the log-out leaves within timeoutMs or is given
     // up. False when the core is not running, there was no session or the bound passed.
     bool Logout(int timeoutMs);

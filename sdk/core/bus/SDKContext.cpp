@@ -167,6 +167,21 @@ bool CSDKContext::DropRequest(int32_t seq) {
     return m_requests.erase(seq) != 0;
 }
 
+void CSDKContext::CancelWaits() {
+    std::vector<std::shared_ptr<CRequestWaiter>> waiters;
+    {
+        std::lock_guard<std::mutex> lock(m_requestLock);
+        for (auto& entry : m_requests) {
+            if (entry.second.waiter) {
+                waiters.push_back(entry.second.waiter);
+            }
+        }
+    }
+    for (auto& waiter : waiters) {
+        waiter->Cancel();
+    }
+}
+
 size_t CSDKContext::RequestCount() const {
     std::lock_guard<std::mutex> lock(m_requestLock);
     return m_requests.size();

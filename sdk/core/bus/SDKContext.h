@@ -89,6 +89,9 @@ public:
                     std::shared_ptr<CRequestWaiter>* waiter = nullptr);
     // Removes a kept request without answering it (its caller stopped waiting); false when none.
     bool DropRequest(int32_t seq);
+    // Wakes every waiting call without an answer (the bus that would answer has stopped); the
+    // calls drop their own requests.
+    void CancelWaits();
     size_t RequestCount() const;
     // Replaces the clock that dates the kept requests (tests move it by hand; empty: the tick).
     void SetRequestClock(TickClock clock);

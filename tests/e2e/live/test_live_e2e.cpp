@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 
 #include "sdk/core/bus/Clock.h"
 #include "sdk/media/decode/DecodePortPool.h"
@@ -264,6 +266,34 @@ TEST_F(LiveE2eTest, LocalRecordingSlowerThanTheStopWaitIsNotToldAsFailed) {
     EXPECT_TRUE(playertest::CheckRecording(record).opened);
     Timeouts().liveStopMs = m_savedTimeouts.liveStopMs;
     EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
+}
+
+// Once the server has ended the session the library's bus is stopped: a local recording's stop
+// or start, which waits for the live part's answer however long the disk takes, returns at
+// once with the session's end instead of waiting for an answer nobody sends.
+TEST_F(LiveE2eTest, ARecordingCallAfterTheServerEndedTheSessionReturns) {
+    Window window(113);
+    const int id = OpenLive("a1-1-2", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
+    ASSERT_TRUE(window.More(3));
+    const std::string record = playertest::TempPath("e2e-ended.ps");
+    ASSERT_EQ(P_Client_StartLocalRecord(window.handle, record.c_str()), 0);
+    ASSERT_EQ(m_cms->PushFunMessage(2, 0), 1);
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_SESSION_ENDED, 0)));
+    for (bool start : {false, true}) {
+        SCOPED_TRACE(start ? "start" : "stop");
+        std::future<int> call = std::async(std::launch::async, [&] {
+            return start ? P_Client_StartLocalRecord(window.handle, record.c_str())
+                         : P_Client_StopLocalRecord(window.handle);
+        });
+        const bool returned = sendral::test::WaitUntil(
+            [&] { return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        if (!returned) {
+            P_Client_ClearUp();  // wakes the call, so that the test ends
+        }
+        ASSERT_TRUE(returned);
+        EXPECT_EQ(call.get(), P_CLIENT_ERR_NOT_LOGGED_IN);
+    }
 }
 
 // Failures reach the caller: a refused SETUP as a failed open (status 8 with the mapped

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,10 +15,13 @@
 #include <vector>
 
 #include "sdk/api/ApiFrame.h"
+#include "sdk/api/DeviceDataHandler.h"
 #include "sdk/api/RealPlayHandler.h"
 #include "sdk/core/bus/Clock.h"
 #include "sdk/core/bus/LiveCodes.h"
+#include "sdk/core/bus/NoticeCodes.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/BusTestSupport.h"
 #include "tests/sdk/core/OrgTestSupport.h"
@@ -395,6 +400,34 @@ TEST_F(LiveExportsTest, LocalRecordingAnswersWhatTheModuleDid) {
     ASSERT_GE(asked.size(), 1u);
     EXPECT_EQ(asked[0].body.window, w);
     EXPECT_STREQ(asked[0].body.textA, "cam-1");
+}
+
+// The server ends the session while a local recording's start or stop waits for the live-video
+// module (which waits for the disk however long it takes): the bus stops and nothing answers,
+// so the call returns with the session's end; a call made afterwards returns at once.
+TEST_F(LiveExportsTest, ARecordingCallWaitingWhenTheSessionEndsReturns) {
+    const int savedPause = Timings().sessionEndPauseMs;
+    Timings().sessionEndPauseMs = 0;
+    const HWND w = Window(8);
+    Open(w);
+    // The module never answers: the disk it writes to hangs.
+    std::future<int> stop =
+        std::async(std::launch::async, [w] { return P_Client_StopLocalRecord(w); });
+    ASSERT_EQ(Requested(kLiveStopRecord).size(), 1u);
+    LogicMsgBody ended;
+    ended.code = kNoticeDataChanged;
+    SessionNoticeView(ended).SetNoticeCode(kCmsNoticeSessionEnded);
+    CDeviceDataHandler::Instance().OnDataChanged(ended);
+    Timings().sessionEndPauseMs = savedPause;
+    const bool returned = WaitUntil(
+        [&] { return stop.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    if (!returned) {
+        P_Client_ClearUp();  // wakes the call, so that the test ends
+    }
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(stop.get(), P_CLIENT_ERR_NOT_LOGGED_IN);
+    EXPECT_EQ(m_status.Of(P_CLIENT_STATUS_SESSION_ENDED).size(), 1u);
+    EXPECT_EQ(P_Client_StartLocalRecord(w, "/tmp/ok.ps"), P_CLIENT_ERR_NOT_LOGGED_IN);
 }
 
 // A refused stop of a local recording says why: no whole picture, or a file not written; any
