@@ -28,12 +28,19 @@ protected:
         addStream("/rec/b", mediatest::ClipPath(), kT0 + 4);
         addStream("/rec/c", mediatest::TwoColourClipPath(), kT0 + 6);
         addStream("/rec/long", mediatest::TwoColourClipPath(), 0, true);
+        // The case's own TMPDIR (picture records are fetched there); the program's is given back.
+        m_hadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
+        m_tmpDir = qgetenv("TMPDIR");
         qputenv("TMPDIR", m_temp.path().toUtf8());
         LiveFixture::SetUp();
     }
     void TearDown() override {
         LiveFixture::TearDown();
-        qunsetenv("TMPDIR");
+        if (m_hadTmpDir) {
+            qputenv("TMPDIR", m_tmpDir);
+        } else {
+            qunsetenv("TMPDIR");
+        }
     }
 
     // Waits until the start of a playback in the window (it runs off the GUI thread) has its
@@ -117,6 +124,8 @@ protected:
 
     std::string m_twoColour;
     std::string m_bars;
+    bool m_hadTmpDir = false;
+    QByteArray m_tmpDir;
 };
 
 // A playback fixture whose second camera also holds a short recording right before the long
