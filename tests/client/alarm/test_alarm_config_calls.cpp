@@ -4,25 +4,27 @@
 #include <QTimeEdit>
 
 #include "tests/client/alarm/AlarmConfigFixture.h"
-#include "tests/support/TickGaps.h"
+#include "tests/support/HeldAnswers.h"
 
 namespace alarmconfigtest {
 namespace {
 
 using sendral::test::QtWaitUntil;
 
-// Every answer of the CMS 300 ms late: Apply of two documents (a read and a save each) keeps the
-// operator in control, shows that it works, and a second Apply meanwhile sends nothing more.
+// The documents' reads and saves held by the CMS, each until the page has shown with it held
+// that the operator stays in control: Apply of two documents (a read and a save each) shows that
+// it works, a second Apply meanwhile sends nothing more, and the GUI thread runs its events
+// while each of the four answers waits.
 TEST_F(AlarmConfigTest, ApplyAgainstASlowServerNeverHoldsTheGuiThreadAndRunsOnce) {
-    constexpr int kLateMs = 300;
     openPage();
     pressDevice("bus-1");
     QTest::keyClick(m_page->dayStartEdit(), Qt::Key_Up);
     choose("bus-1-3", 1, 2);
     newSaves();
     newBoxes();
-    m_platform->Cms().DelayAnswers(CSimServer::kEveryOperation, kLateMs, -1);
-    sendral::test::TickGaps gaps;
+    for (int32_t held : {CYQOP_cuLoadData, CYQOP_cuSaveData}) {
+        m_platform->Cms().DelayAnswers(held, CSimServer::kHoldForever, -1);
+    }
     QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
     EXPECT_TRUE(m_page->working());
     EXPECT_FALSE(m_page->applyButton()->isEnabled());
@@ -30,17 +32,22 @@ TEST_F(AlarmConfigTest, ApplyAgainstASlowServerNeverHoldsTheGuiThreadAndRunsOnce
     EXPECT_EQ(m_page->cursor().shape(), Qt::BusyCursor);
     m_page->onApply();  // as a second press would: nothing more is sent
     m_page->onRefresh();
-    waitIdle();
+    const int answered = sendral::test::AnswerEachAfter(
+        m_platform->Cms(), [&] { return !m_page->working(); },
+        [&](int answer) {
+            SCOPED_TRACE(answer);
+            EXPECT_TRUE(m_page->working()) << "the answer is held";
+            EXPECT_FALSE(m_page->applyButton()->isEnabled());
+            EXPECT_EQ(m_page->cursor().shape(), Qt::BusyCursor);
+        });
+    m_platform->Cms().ReleaseAnswers();
+    EXPECT_EQ(answered, 4) << "a read and a save of each document";
     EXPECT_EQ(newSaves(), (std::vector<std::string>{"1-global.xml", "1-enable.xml"}));
     EXPECT_EQ(newBoxes(),
               QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
     EXPECT_TRUE(m_page->applyButton()->isEnabled());
     EXPECT_EQ(m_page->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(m_page->globalChanged() || m_page->scheduleChanged());
-    // Waiting for one answer would show as a gap of its whole delay, spent asleep; the thread's
-    // own work and its waits for a core are left out (the goal of at most 100 ms for the whole
-    // gap is the benchmark's: a loaded machine alone makes gaps of hundreds of milliseconds).
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
 }
 
 // The page closed while its Apply waits: the answer goes to the documents alone (the edit is

@@ -28,8 +28,8 @@
 #include "client/widgets/DeviceTreeView.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/QtSteps.h"
 #include "tests/support/QtWaitUntil.h"
-#include "tests/support/TickGaps.h"
 
 namespace {
 
@@ -118,22 +118,24 @@ TEST_F(AutoLoginTest, TheRememberedLoginSkipsTheDialogAndTheLivePageShowsTheOrga
     EXPECT_TRUE(top.join(' ').contains(QStringLiteral("South"))) << top.join(' ').toStdString();
 }
 
-// The CMS answering the login 300 ms late: the GUI thread serves its events while the automatic
-// login waits, no dialog shows, and the main window then shows the organisation.
+// The CMS holding the login's answer: the GUI thread runs its timers while the automatic login
+// waits (one of them lets the answer go), no dialog shows, and the main window then shows the
+// organisation.
 TEST_F(AutoLoginTest, ALateAnswerNeverHoldsTheGuiThread) {
-    constexpr int kLateMs = 300;
     remember(enciphered(QStringLiteral("admin")));
     const size_t before = logins();
-    m_platform->Cms().DelayAnswers(CYQOP_cuLogin, kLateMs);
-    bool loggedIn = false;
-    long longest = 0;
-    {
-        sendral::test::TickGaps gaps;
-        loggedIn = start();
-        longest = gaps.longestAsleepMs();
-    }
+    m_platform->Cms().DelayAnswers(CYQOP_cuLogin, CSimServer::kHoldForever, -1);
+    bool waitingWhileHeld = false;
+    sendral::test::QtSteps whileHeld(
+        {{"the login's answer is held", [&] { return m_platform->Cms().HeldAnswers() > 0; },
+          [&] {
+              waitingWhileHeld = m_dialog && m_dialog->working() && m_dialogRuns == 0;
+              m_platform->Cms().ReleaseAnswers();
+          }}});
+    const bool loggedIn = start();
+    ASSERT_TRUE(whileHeld.finish()) << whileHeld.stuck();
+    EXPECT_TRUE(waitingWhileHeld) << "the login still waited when the GUI thread ran the timer";
     ASSERT_TRUE(loggedIn);
-    EXPECT_LT(longest, kLateMs - 50);
     EXPECT_EQ(m_dialogRuns, 0);
     EXPECT_EQ(logins(), before + 1);
     EXPECT_TRUE(m_boxes.isEmpty());

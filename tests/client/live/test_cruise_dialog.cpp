@@ -15,9 +15,9 @@
 #include "tests/client/alarm/SkinTestSupport.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
+#include "tests/support/HeldAnswers.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/TextInk.h"
-#include "tests/support/TickGaps.h"
 
 namespace {
 
@@ -249,11 +249,10 @@ TEST_F(CruiseDialogE2eTest, ASecondDialogOnTheCameraListsWhatTheFirstShows) {
     EXPECT_EQ(shown(second), shown(first));
 }
 
-// The CMS answering the first edit's read of the camera's cruises and its save 300 ms late: the
-// GUI thread is not held while the edit waits, the dialog shows that it works and takes no
-// second edit, and the new row comes with the answer.
+// The CMS holding the first edit's read of the camera's cruises and its save, each until the
+// dialog has shown with it held that it works: the GUI thread runs its events while the edit
+// waits, the dialog takes no second edit, and the new row comes with the answer.
 TEST_F(CruiseDialogE2eTest, AnEditAnsweredLateNeverHoldsTheGuiThreadAndIsSentOnce) {
-    constexpr int kLateMs = 300;
     m_platform->Cms().SetCruises(
         kCamera,
         "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
@@ -269,10 +268,9 @@ TEST_F(CruiseDialogE2eTest, AnEditAnsweredLateNeverHoldsTheGuiThreadAndIsSentOnc
     ASSERT_EQ(dialog.currentCruiseId(), 1);
     const size_t loads = m_platform->Cms().Log().Count(CYQOP_cuLoadCruise);
     const size_t saves = m_platform->Cms().Log().Count(CYQOP_cuSaveCruise);
-    m_platform->Cms().DelayAnswers(CYQOP_cuLoadCruise, kLateMs);
-    m_platform->Cms().DelayAnswers(CYQOP_cuSaveCruise, kLateMs);
-
-    sendral::test::TickGaps gaps;
+    for (int32_t held : {CYQOP_cuLoadCruise, CYQOP_cuSaveCruise}) {
+        m_platform->Cms().DelayAnswers(held, CSimServer::kHoldForever, -1);
+    }
     cruisedriver::clickAdd(dialog, 5, 30);
     ASSERT_TRUE(dialog.working()) << "the click returned before the answer";
     EXPECT_EQ(dialog.cursor().shape(), Qt::BusyCursor);
@@ -282,8 +280,16 @@ TEST_F(CruiseDialogE2eTest, AnEditAnsweredLateNeverHoldsTheGuiThreadAndIsSentOnc
     // A second add and the removal of cruise 4, as further presses would: neither is sent.
     dialog.addPrePoint();
     dialog.removeCruise(dialog.cruiseList()->model()->index(1, 0));
+    EXPECT_EQ(sendral::test::AnswerEachAfter(
+                  m_platform->Cms(), [&] { return !dialog.working(); },
+                  [&](int answer) {
+                      EXPECT_TRUE(dialog.working()) << "answer " << answer << " is held";
+                      EXPECT_EQ(dialog.cursor().shape(), Qt::BusyCursor);
+                  }),
+              2)
+        << "the read, then the save";
+    m_platform->Cms().ReleaseAnswers();
     ASSERT_TRUE(cruisedriver::answered(dialog));
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
 
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuLoadCruise), loads + 1);
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSaveCruise), saves + 1);

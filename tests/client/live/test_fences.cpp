@@ -42,7 +42,7 @@
 #include "client/widgets/TitleBar.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/CutRows.h"
-#include "tests/support/TickGaps.h"
+#include "tests/support/HeldAnswers.h"
 
 namespace {
 
@@ -55,7 +55,6 @@ __attribute__((constructor)) void collectOnOneThread() {
 }
 
 using sendral::test::QtWaitUntil;
-using sendral::test::TickGaps;
 
 const char* const kRegion = "示例区";
 const char* const kRegionText = "{(116.1,39.9)(116.2,39.9)(116.2,40.0)}{(117.0,40.1)(117.1,40.2)}";
@@ -573,13 +572,17 @@ protected:
     }
     // Adds a fence through the name dialog, as the operator does.
     void add(CFenceList* list, int type, const char* name) {
+        startAdd(list, type, name);
+        settle();
+    }
+    // The same, not waiting for the server's answers.
+    void startAdd(CFenceList* list, int type, const char* name) {
         whenModal<CGetFenceName>([type, name](CGetFenceName* dialog) {
             typeBox(dialog)->setCurrentIndex(type);
             typeText(nameEdit(dialog), u(name));
             QTest::mouseClick(button(dialog, "btnOk"), Qt::LeftButton);
         });
         QTest::mouseClick(list->addButton(), Qt::LeftButton);
-        settle();
     }
     // Whether the row of that name shows that the last refresh could not read its fence.
     bool greyed(CFenceList* list, const QString& name) {
@@ -897,61 +900,56 @@ TEST_F(FenceListTest, AnOutlineTimeOutKeepsTheDrawnFencesAndIsReported) {
     EXPECT_EQ(names(list), (QStringList{"Zulu", "Yankee"}));
 }
 
-// A server that answers every request 0.3 s late never holds the GUI thread: the map's first
-// load of 50 fences, two presses of Refresh (the second joins the first) and an added fence
-// leave the operator in control, and the fences are drawn as their answers come.
+// A server that holds each answer until the GUI thread has run its events with it held (and the
+// call still waits for it) never holds the GUI thread: the map's first load of 50 fences, two
+// presses of Refresh (the second joins the first) and an added fence leave the operator in
+// control, and the fences are drawn as their answers come.
 TEST_F(FenceListTest, ASlowServerNeverHoldsTheGuiThread) {
     constexpr int kFences = 50;
-    constexpr int kLateMs = 300;
     for (int i = 0; i < kFences; ++i) {
         addSimFence(1000 + static_cast<uint32_t>(i), "Fence", static_cast<uint32_t>(i % 2),
                     "{(110,30)(111,30)(111,31)}");
     }
     m_client = loggedIn();
-    m_platform->Cms().DelayAnswers(CSimServer::kEveryOperation, kLateMs, -1);
-    // Measured from the map page's first load on (building and loading the page is the web
-    // view's own work): the fences are asked for when it has loaded.
-    std::unique_ptr<TickGaps> gaps;
-    m_page = std::make_unique<CMonitorPanel>();
-    m_page->resize(1100, 760);
-    QObject::connect(m_page->mapView(), &CMapView::loadFinished, m_page.get(), [&gaps] {
-        if (!gaps) {
-            gaps = std::make_unique<TickGaps>();
-        }
-    });
-    m_page->setupLayouts(CMonitorPanel::MapMode);
-    m_page->show();
-    const auto shapes = [&] {
-        return gaps->excluded([&] {
-            const QJsonObject state = mapState();
-            return state.value("polygons").toObject().size() +
-                   state.value("tracks").toObject().size();
+    for (int32_t held : {CYQOP_cuGetAllFences, CYQOP_cuGetFence, CYQOP_cuModifyFence,
+                         CYQOP_cuGetFenceInfo, CYQOP_cuSetFenceInfo}) {
+        m_platform->Cms().DelayAnswers(held, CSimServer::kHoldForever, -1);
+    }
+    const auto answerEach = [&](const std::function<bool()>& done) {
+        return sendral::test::AnswerEachAfter(m_platform->Cms(), done, [](int answer) {
+            EXPECT_GT(CServerCalls::runningCount(), 0) << "answer " << answer << " is held";
         });
     };
-    ASSERT_TRUE(QtWaitUntil([&] { return m_page->fencesOnMap(); }));
+    const auto shapes = [&] {
+        const QJsonObject state = mapState();
+        return state.value("polygons").toObject().size() + state.value("tracks").toObject().size();
+    };
+    m_page = std::make_unique<CMonitorPanel>();
+    m_page->resize(1100, 760);
+    m_page->setupLayouts(CMonitorPanel::MapMode);
+    m_page->show();
+    EXPECT_GT(answerEach([&] { return m_page->fencesOnMap() && shapes() == kFences; }), 0);
     ASSERT_TRUE(QtWaitUntil([&] { return shapes() == kFences; }));
     CFenceList* list = m_page->fenceList();
     EXPECT_EQ(list->list()->count(), kFences);
-    gaps->excluded([&] { m_page->tabBar()->setCurrentIndex(1); });
+    m_page->tabBar()->setCurrentIndex(1);
     ASSERT_TRUE(QtWaitUntil([&] { return list->isVisible(); }));
 
     const size_t lists = m_platform->Cms().Log().Count(CYQOP_cuGetAllFences);
     QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(QtWaitUntil([&] { return m_client->gps()->refreshingFences(); }));
     QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
-    settle();
+    EXPECT_GT(answerEach([] { return CServerCalls::runningCount() == 0; }), 0);
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuGetAllFences), lists + 1);
 
-    add(list, 0, kRegion);
+    startAdd(list, 0, kRegion);
+    EXPECT_GT(
+        answerEach([&] { return CServerCalls::runningCount() == 0 && shapes() == kFences + 1; }),
+        0);
+    m_platform->Cms().ReleaseAnswers();
     ASSERT_TRUE(QtWaitUntil([&] { return shapes() == kFences + 1; }));
     settle();
     EXPECT_EQ(list->list()->count(), kFences + 1);
-    // Waiting for one answer would show as a gap of its whole delay, spent asleep. The time the
-    // thread ran (drawing, parsing) or waited for a core is left out: on a machine running many
-    // tests at once that alone made gaps of over 250 ms. The goal of at most 100 ms for the
-    // whole gap is the benchmark's (bench/bench_gui_gaps).
-    ASSERT_TRUE(gaps);
-    EXPECT_LT(gaps->longestAsleepMs(), kLateMs - 50);
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 

@@ -10,9 +10,9 @@
 #include "client/controller/settings/LocalSettings.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/shell/LoginFixture.h"
+#include "tests/support/HeldAnswers.h"
 #include "tests/support/HeldSettingsLock.h"
 #include "tests/support/RefusingPort.h"
-#include "tests/support/TickGaps.h"
 #include "tools/platform-sim/server/SimServer.h"
 
 namespace {
@@ -351,17 +351,15 @@ TEST_F(LoginDialogTest, OnlyTheTopBandDragsTheDialog) {
     }
 }
 
-// The CMS answering the login 300 ms late: the GUI thread is not held while the login waits;
-// the dialog shows that it works, a second press sends nothing and neither Cancel nor Escape
-// closes it before the answer; the fields remembered are those sent, whatever was typed
-// meanwhile.
+// The CMS holding the login's answer until the dialog has shown, with it held, that it works:
+// the GUI thread runs its events while the login waits, a second press sends nothing and neither
+// Cancel nor Escape closes it before the answer; the fields remembered are those sent, whatever
+// was typed meanwhile.
 TEST_F(LoginDialogTest, ALoginAnsweredLateNeverHoldsTheGuiThreadAndIsSentOnce) {
-    constexpr int kLateMs = 300;
     CLoginDlg* dialog = openDialog();
     typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
     const size_t before = logins();
-    m_platform->Cms().DelayAnswers(CYQOP_cuLogin, kLateMs);
-    sendral::test::TickGaps gaps;
+    m_platform->Cms().DelayAnswers(CYQOP_cuLogin, CSimServer::kHoldForever, -1);
     QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
     ASSERT_TRUE(dialog->working()) << "the click returned before the answer";
     EXPECT_FALSE(form()->loginBtn->isEnabled());
@@ -371,8 +369,15 @@ TEST_F(LoginDialogTest, ALoginAnsweredLateNeverHoldsTheGuiThreadAndIsSentOnce) {
     QTest::keyClick(form()->usernameLE, Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible());
     type(form()->usernameLE, QStringLiteral("typed"));
+    EXPECT_EQ(sendral::test::AnswerEachAfter(
+                  m_platform->Cms(), [&] { return !dialog->working(); },
+                  [&](int) {
+                      EXPECT_TRUE(dialog->working()) << "the answer is held";
+                      EXPECT_TRUE(dialog->isVisible());
+                  }),
+              1);
+    m_platform->Cms().ReleaseAnswers();
     ASSERT_TRUE(answered());
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
     EXPECT_EQ(logins(), before + 1);
     EXPECT_TRUE(m_boxes.isEmpty());
     EXPECT_FALSE(dialog->isVisible());

@@ -17,10 +17,10 @@
 #include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/HeldAnswers.h"
 #include "tests/support/HeldSettingsLock.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/TextInk.h"
-#include "tests/support/TickGaps.h"
 #include "ui_CModifyPWDlg.h"
 
 namespace {
@@ -326,11 +326,11 @@ TEST_F(PasswordDialogE2eTest, TheRememberedPasswordIsWrittenOffTheGuiThread) {
     EXPECT_EQ(m_platform->Cms().Password("admin"), "late1");
 }
 
-// The server answering 300 ms late: the GUI thread is not held while the change waits, the
-// dialog shows that it works, a second OK sends nothing and neither Cancel nor Escape closes it
-// before the answer; the password sent is the one remembered, whatever was typed meanwhile.
+// The server holding its answer until the dialog has shown, with it held, that it works: the
+// GUI thread runs its events while the change waits, a second OK sends nothing and neither
+// Cancel nor Escape closes it before the answer; the password sent is the one remembered,
+// whatever was typed meanwhile.
 TEST_F(PasswordDialogE2eTest, AChangeAnsweredLateNeverHoldsTheGuiThreadAndIsSentOnce) {
-    constexpr int kLateMs = 300;
     open();
     {
         CIniSettings ini(m_appDir + QStringLiteral("/Config.ini"));
@@ -342,9 +342,8 @@ TEST_F(PasswordDialogE2eTest, AChangeAnsweredLateNeverHoldsTheGuiThreadAndIsSent
     type(form->m_leOldPsw, "admin");
     type(form->m_leNewPsw, "n3w");
     type(form->m_leConfirmPsw, "n3w");
-    m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, kLateMs);
+    m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever, -1);
     m_boxes.clear();
-    sendral::test::TickGaps gaps;
     QTest::mouseClick(form->m_btnOk, Qt::LeftButton);
     ASSERT_TRUE(m_dialog->working()) << "the click returned before the answer";
     EXPECT_FALSE(form->m_btnOk->isEnabled());
@@ -355,8 +354,15 @@ TEST_F(PasswordDialogE2eTest, AChangeAnsweredLateNeverHoldsTheGuiThreadAndIsSent
     EXPECT_TRUE(m_dialog->isVisible());
     form->m_leNewPsw->clear();
     type(form->m_leNewPsw, "typed");
+    EXPECT_EQ(sendral::test::AnswerEachAfter(
+                  m_platform->Cms(), [&] { return !m_dialog->working(); },
+                  [&](int) {
+                      EXPECT_TRUE(m_dialog->working()) << "the answer is held";
+                      EXPECT_TRUE(m_dialog->isVisible());
+                  }),
+              1);
+    m_platform->Cms().ReleaseAnswers();
     waitAnswered();
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
     EXPECT_EQ(requests(), 1u);
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Information);

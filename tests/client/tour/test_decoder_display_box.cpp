@@ -13,7 +13,7 @@
 #include "client/controller/settings/LocalSettings.h"
 #include "client/wall/MonitorToolBar.h"
 #include "tests/client/tour/DecoderPageFixture.h"
-#include "tests/support/TickGaps.h"
+#include "tests/support/HeldAnswers.h"
 
 // The split commands (device configuration type 13) the controller has handed the SDK, as
 // (split code, window), in order. The test program is linked so that every call of
@@ -429,19 +429,21 @@ TEST_F(DecoderPageTest, ARecorderIsRefusedAndTheBoxKeepsItsDecoder) {
     EXPECT_EQ(m_box->decoderId(), QStringLiteral("dec2-1"));
 }
 
-// The decoder's moment to pull a dropped camera passes without holding the GUI thread; the
-// output is previewed after it. Another decoder shown before it passed previews nothing of the
-// one before.
+// The decoder's moment to pull a dropped camera passes without holding the GUI thread: while it
+// has not passed (a moment longer than any wait of the tests) the drop was answered, the GUI
+// thread runs a posted call and the window previews nothing; the output is previewed once its
+// moment passed. Another decoder shown before it passed previews nothing of the one before.
 TEST_F(DecoderPageTest, ThePreviewDelayAfterADropNeverHoldsTheGuiThread) {
-    constexpr int kDelayMs = 300;
     openBox();
-    m_box->setPreviewDelayMs(kDelayMs);
     const auto camera = dragOf(QStringLiteral("dev2-1-3"));
-    sendral::test::TickGaps gaps;
+    m_box->setPreviewDelayMs(2 * sendral::test::WaitLimitMs());
+    dropOn(2, camera.get());
+    ASSERT_TRUE(sendral::test::PostedCallRuns());
+    EXPECT_EQ(record(2)->playing, 0) << "previewed before the decoder's moment passed";
+
+    m_box->setPreviewDelayMs(0);
     dropOn(0, camera.get());
-    EXPECT_FALSE(showsVideo(0)) << "previewed before the decoder's moment passed";
     ASSERT_TRUE(QtWaitUntil([&] { return showsVideo(0); }));
-    EXPECT_LT(gaps.longestAsleepMs(), kDelayMs - 50);
     EXPECT_EQ(record(0)->channelId, QStringLiteral("dec1-1-5"));
 
     m_box->setPreviewDelayMs(0);

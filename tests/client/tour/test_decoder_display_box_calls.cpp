@@ -6,24 +6,40 @@
 
 #include "client/controller/calls/ServerCalls.h"
 #include "tests/client/tour/DecoderPageFixture.h"
-#include "tests/support/TickGaps.h"
+#include "tests/support/HeldAnswers.h"
 
 namespace {
 
 using decodertest::singleSourceOf;
 using sendral::test::QtWaitUntil;
 
-constexpr int kLateMs = 300;
+// The device server's answers to the box held until the test lets them go.
+void holdDecoderAnswers(CSimDms& dms) {
+    for (int32_t held : {CYQOP_cuDevSet, CYQOP_cuQueryDevSetting}) {
+        dms.DelayAnswers(held, CSimServer::kHoldForever, -1);
+    }
+}
 
-// Every answer of the device server 300 ms late: three cameras dropped one after another on
-// window 0 while its first assignment runs write the first and the last (the one between is
-// passed over), then the output is previewed; checking the sync and choosing nine windows lay
-// the windows out when the decoder answered. The GUI thread is never held.
+// The device server holding each answer until the box has shown, with it held, that it works:
+// three cameras dropped one after another on window 0 while its first assignment runs write
+// the first and the last (the one between is passed over), then the output is previewed;
+// checking the sync and choosing nine windows lay the windows out when the decoder answered.
+// The GUI thread runs its events while each answer waits.
 TEST_F(DecoderPageTest, AssignmentsAndSplitsOfASlowDecoderNeverHoldTheGuiThread) {
     openBox();
     const size_t writes = m_platform->Dms().Log().Count(CYQOP_cuDevSet);
-    m_platform->Dms().DelayAnswers(CSimServer::kEveryOperation, kLateMs, -1);
-    sendral::test::TickGaps gaps;
+    const auto answerEach = [&] {
+        const int answered = sendral::test::AnswerEachAfter(
+            m_platform->Dms(), [&] { return !m_box->working(); },
+            [&](int answer) {
+                SCOPED_TRACE(answer);
+                EXPECT_TRUE(m_box->working()) << "the answer is held";
+                EXPECT_EQ(m_box->cursor().shape(), Qt::BusyCursor);
+            });
+        m_platform->Dms().ReleaseAnswers();
+        return answered;
+    };
+    holdDecoderAnswers(m_platform->Dms());
     for (const char* camera : {"dev2-1-3", "dev1-1-1", "dev1-1-2"}) {
         const auto data = dragOf(QLatin1String(camera));
         EXPECT_TRUE(dropOnly(0, data.get())) << camera;
@@ -32,8 +48,7 @@ TEST_F(DecoderPageTest, AssignmentsAndSplitsOfASlowDecoderNeverHoldTheGuiThread)
     EXPECT_EQ(m_box->cursor().shape(), Qt::BusyCursor);
     EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, 0),
               SimDecoderBlock("dec1-1", 0));
-    waitIdle();
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
+    EXPECT_GT(answerEach(), 0);
     EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), writes + 2);
     EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, 0),
@@ -43,14 +58,14 @@ TEST_F(DecoderPageTest, AssignmentsAndSplitsOfASlowDecoderNeverHoldTheGuiThread)
     ASSERT_TRUE(QtWaitUntil([&] { return record(0)->playing == 1; }));
     EXPECT_EQ(record(0)->channelId, QStringLiteral("dec1-1-5"));
 
+    holdDecoderAnswers(m_platform->Dms());
     QTest::mouseClick(m_box->syncBox(), Qt::LeftButton);
     QAbstractButton* nine = m_box->splitBar()->countGroup()->button(9);
     ASSERT_NE(nine, nullptr);
     QTest::mouseClick(nine, Qt::LeftButton);
     ASSERT_TRUE(m_box->working());
     EXPECT_EQ(shownWindows(), 8) << "laid out before the decoder answered";
-    waitIdle();
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
+    EXPECT_GT(answerEach(), 0);
     EXPECT_EQ(shownWindows(), 9);
     EXPECT_EQ(splitHeld(), std::make_pair(50u, 0u));
     EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();

@@ -3,14 +3,12 @@
 // and a page closed before its answer never receives it.
 
 #include "tests/client/tour/DecoderConfigPageFixture.h"
-#include "tests/support/TickGaps.h"
+#include "tests/support/HeldAnswers.h"
 
 namespace {
 
 using DecoderPageCallsTest = DecoderConfigPageTest;
 using sendral::test::QtWaitUntil;
-
-constexpr int kLateMs = 300;
 
 // Every control that changes or saves the pre-programs is off while a call runs.
 bool controlsOff(const CDecCofingPanel& page) {
@@ -24,20 +22,38 @@ bool controlsOff(const CDecCofingPanel& page) {
     return page.cursor().shape() == Qt::BusyCursor;
 }
 
-// The schemes come when the server's late answer came; the GUI thread was never held.
+// The pre-programs' reads and saves held by the server, each until the page has shown with it
+// held that it works and the GUI thread has run its events; then let go. The number let go.
+int answerEachHeld(CSimCms& cms, const CDecCofingPanel& page) {
+    const int answered = sendral::test::AnswerEachAfter(
+        cms, [] { return !CClient::instance()->documents()->screenLayoutCallRunning(); },
+        [&](int answer) {
+            SCOPED_TRACE(answer);
+            EXPECT_TRUE(page.working()) << "the answer is held";
+            EXPECT_TRUE(controlsOff(page));
+        });
+    cms.ReleaseAnswers();
+    return answered;
+}
+void holdDocumentAnswers(CSimCms& cms) {
+    for (int32_t held : {CYQOP_cuLoadData, CYQOP_cuSaveData}) {
+        cms.DelayAnswers(held, CSimServer::kHoldForever, -1);
+    }
+}
+
+// The schemes come when the server's held answer came; the GUI thread ran its events while the
+// answer waited.
 TEST_F(DecoderPageCallsTest, TheOpenReadsTheSchemesWithoutHoldingTheGuiThread) {
     m_platform->Cms().SetDataBlock("1-nvrscreenLayout.xml", kThreeDecodersScheme);
     loggedIn();
-    m_platform->Cms().DelayAnswers(CYQOP_cuLoadData, kLateMs, -1);
-    sendral::test::TickGaps gaps;
+    holdDocumentAnswers(m_platform->Cms());
     m_page = std::make_unique<CDecCofingPanel>(nullptr);
     m_page->resize(1000, 700);
     m_page->show();
     ASSERT_TRUE(m_page->working()) << "the page was built after the answer";
     EXPECT_TRUE(controlsOff(*m_page));
     EXPECT_TRUE(schemes().isEmpty());
-    waitIdle();
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
+    EXPECT_EQ(answerEachHeld(m_platform->Cms(), *m_page), 1);
     EXPECT_EQ(schemes(), QStringList{QStringLiteral("wall")});
     ASSERT_NE(m_page->currentScheme(), nullptr);
     EXPECT_EQ(m_page->scene()->decoderItems().size(), 3);
@@ -47,22 +63,21 @@ TEST_F(DecoderPageCallsTest, TheOpenReadsTheSchemesWithoutHoldingTheGuiThread) {
     EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
 }
 
-// Every answer 300 ms late: Save (a read, the save, a read) keeps the operator in control; a
-// second save or a delete asked for meanwhile sends nothing more.
+// Every answer held until the page has shown with it held that it works: Save (a read, then the
+// save) keeps the operator in control; a second save or a delete asked for meanwhile sends
+// nothing more.
 TEST_F(DecoderPageCallsTest, ASaveAgainstASlowServerRunsOnceWithTheControlsOff) {
     openPage(kThreeDecodersScheme);
     QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
     const size_t before = saves();
-    m_platform->Cms().DelayAnswers(CSimServer::kEveryOperation, kLateMs, -1);
-    sendral::test::TickGaps gaps;
+    holdDocumentAnswers(m_platform->Cms());
     QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(m_page->working()) << "the click returned after the answer";
     EXPECT_TRUE(controlsOff(*m_page));
     EXPECT_FALSE(m_page->isEditing());
     m_page->onSavePreProgram(true);  // as a second press would
     m_page->onRemoveScheme();
-    waitIdle();
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
+    EXPECT_EQ(answerEachHeld(m_platform->Cms(), *m_page), 2) << "a read, then the save";
     EXPECT_EQ(boxTexts(), QStringList{ui("Tip.Upload successfully!")});
     EXPECT_EQ(saves(), before + 1);
     EXPECT_EQ(schemes(), QStringList{QStringLiteral("wall")});

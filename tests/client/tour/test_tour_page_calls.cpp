@@ -4,25 +4,43 @@
 
 #include "client/controller/documents/ClientDocuments.h"
 #include "tests/client/tour/TourPageFixture.h"
-#include "tests/support/TickGaps.h"
+#include "tests/support/HeldAnswers.h"
 
 namespace {
 
 using TourCallsTest = TourPageTest;
 using sendral::test::QtWaitUntil;
 
-constexpr int kLateMs = 300;
 constexpr char kAlphaAndBeta[] =
     "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"2\" name=\"alpha\" windows=\"1\" />"
     "<Task id=\"3\" name=\"beta\" windows=\"4\" /></Tasks></MonitorScheme>";
 
-// The list's tours come when the server's late answer came; the GUI thread was never held.
+// The monitor scheme's reads and saves held by the server, each until the editor has shown with
+// it held that it works and the GUI thread has run its events; then let go. The number let go.
+int answerEachHeld(CSimCms& cms, const CTourTaskManagePanel& editor) {
+    const int answered = sendral::test::AnswerEachAfter(
+        cms, [&] { return !editor.working(); },
+        [&](int answer) {
+            SCOPED_TRACE(answer);
+            EXPECT_TRUE(editor.working()) << "the answer is held";
+            EXPECT_FALSE(editor.saveAllButton()->isEnabled());
+        });
+    cms.ReleaseAnswers();
+    return answered;
+}
+void holdSchemeAnswers(CSimCms& cms) {
+    for (int32_t held : {CYQOP_cuGetFile, CYQOP_cuUploadMonitorPlay}) {
+        cms.DelayAnswers(held, CSimServer::kHoldForever, -1);
+    }
+}
+
+// The list's tours come when the server's held answer came; the GUI thread ran its events while
+// the answer waited.
 TEST_F(TourCallsTest, TheFirstShowReadsTheToursWithoutHoldingTheGuiThread) {
     m_platform->Cms().SetUserData(kAlphaAndBeta);
     m_client = loggedIn();
     ASSERT_TRUE(QtWaitUntil([&] { return !m_client->documents()->monitorSchemeCallRunning(); }));
-    m_platform->Cms().DelayAnswers(CYQOP_cuLoadData, kLateMs, -1);
-    sendral::test::TickGaps gaps;
+    holdSchemeAnswers(m_platform->Cms());
     m_editor = std::make_unique<CTourTaskManagePanel>(nullptr);
     m_editor->resize(1400, 600);
     m_editor->show();
@@ -31,8 +49,7 @@ TEST_F(TourCallsTest, TheFirstShowReadsTheToursWithoutHoldingTheGuiThread) {
     EXPECT_FALSE(m_editor->saveAllButton()->isEnabled());
     EXPECT_EQ(list()->cursor().shape(), Qt::BusyCursor);
     EXPECT_EQ(taskRow(QStringLiteral("alpha")), nullptr);
-    waitIdle();
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
+    EXPECT_EQ(answerEachHeld(m_platform->Cms(), *m_editor), 1);
     EXPECT_NE(taskRow(QStringLiteral("alpha")), nullptr);
     EXPECT_NE(taskRow(QStringLiteral("beta")), nullptr);
     EXPECT_TRUE(list()->isEnabled());
@@ -40,18 +57,18 @@ TEST_F(TourCallsTest, TheFirstShowReadsTheToursWithoutHoldingTheGuiThread) {
     EXPECT_EQ(list()->cursor().shape(), Qt::ArrowCursor);
 }
 
-// Every answer 300 ms late: "Save all" (a read, the save, a read) keeps the operator in control;
-// a second press of either save sends nothing more; a window count chosen meanwhile is not in
-// what was sent, stays in the tour and goes with the next save.
+// Every answer held until the editor has shown with it held that it works: "Save all" (a read,
+// then the save) keeps the operator in control; a second press of either save sends nothing
+// more; a window count chosen meanwhile is not in what was sent, stays in the tour and goes with
+// the next save.
 TEST_F(TourCallsTest, ASaveAgainstASlowServerRunsOnceAndKeepsAnEditMadeMeanwhile) {
     m_platform->Cms().SetUserData(kAlphaAndBeta);
     openEditor();
     selectTask(QStringLiteral("alpha"));
     chooseWindowCount(4);
     const size_t uploads = m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay);
-    m_platform->Cms().DelayAnswers(CSimServer::kEveryOperation, kLateMs, -1);
+    holdSchemeAnswers(m_platform->Cms());
     m_boxes.clear();
-    sendral::test::TickGaps gaps;
     QTest::mouseClick(m_editor->saveAllButton(), Qt::LeftButton);
     ASSERT_TRUE(m_editor->working()) << "the click returned after the answer";
     EXPECT_FALSE(m_editor->saveAllButton()->isEnabled());
@@ -61,8 +78,7 @@ TEST_F(TourCallsTest, ASaveAgainstASlowServerRunsOnceAndKeepsAnEditMadeMeanwhile
     m_editor->onSaveAll();  // as second presses would
     m_editor->onSaveCurrnent();
     chooseWindowCount(9);
-    waitIdle();
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
+    EXPECT_EQ(answerEachHeld(m_platform->Cms(), *m_editor), 2) << "a read, then the save";
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes.at(0).text, ui("Tip.Upload successfully!"));
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay), uploads + 1);

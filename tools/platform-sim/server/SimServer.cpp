@@ -172,14 +172,29 @@ void CSimServer::ReleaseAnswers(int32_t operation) {
             m_rules.erase(operation);
         }
     }
-    Call([this, operation] {
-        for (Delayed& d : m_delayed) {
-            if (d.dueMs < 0 && (operation == kEveryOperation || d.operation == operation)) {
-                d.dueMs = 0;
-            }
-        }
-        SendDue(SimNowMs());
+    Call([this, operation] { SendHeld(operation); });
+}
+
+int CSimServer::HeldAnswers() {
+    int held = 0;
+    Call([this, &held] {
+        held = static_cast<int>(std::count_if(m_delayed.begin(), m_delayed.end(),
+                                              [](const Delayed& d) { return d.dueMs < 0; }));
     });
+    return held;
+}
+
+void CSimServer::ReleaseHeldAnswers() {
+    Call([this] { SendHeld(kEveryOperation); });
+}
+
+void CSimServer::SendHeld(int32_t operation) {
+    for (Delayed& d : m_delayed) {
+        if (d.dueMs < 0 && (operation == kEveryOperation || d.operation == operation)) {
+            d.dueMs = 0;
+        }
+    }
+    SendDue(SimNowMs());
 }
 
 void CSimServer::CloseAfterAnswers(int32_t operation, int count) {

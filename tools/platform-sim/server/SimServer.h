@@ -71,6 +71,10 @@ public:
     // Sends the held answers of the operation (kEveryOperation: of every operation) now and ends
     // its rule (every rule).
     void ReleaseAnswers(int32_t operation = 0);
+    // How many answers are held now (kHoldForever), waiting to be released.
+    int HeldAnswers();
+    // Sends the answers held now and keeps every rule: the answers made next are held as well.
+    void ReleaseHeldAnswers();
     // The count-th next answer of the operation (not delayed) is the last thing its connection
     // carries: the connection is closed right after it.
     void CloseAfterAnswers(int32_t operation, int count);
@@ -137,6 +141,8 @@ private:
     void Loop();
     void RunPosted();
     void SendDue(int64_t now);
+    // Makes the held answers of the operation (kEveryOperation: every held answer) due now.
+    void SendHeld(int32_t operation);
     int PollTimeoutMs(int64_t now) const;
     void Accept();
     void ReadFrom(int connection);

@@ -7,15 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-
 #include "client/controller/calls/ServerCalls.h"
 #include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/Playback.h"
 #include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/PlaybackFixture.h"
-#include "tests/support/TickGaps.h"
+#include "tests/support/HeldAnswers.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -25,8 +23,6 @@ using sendral::test::QtWaitUntil;
 
 class DownloadStartsE2eTest : public PlaybackFixture {
 protected:
-    static constexpr int kLateMs = 300;
-
     void SetUp() override {
         // A start waits for the record query that finds what it downloads: a query held by the
         // simulator waits as long as every other wait of the tests, until the test lets it go.
@@ -57,31 +53,29 @@ protected:
     int m_savedQueryMs = 0;
 };
 
-// Two downloads whose record queries (what a start waits for) are answered 300 ms late: the
-// queue's worker keeps ticking while the first start waits and asks for no second one, the GUI
-// thread is never held for the answers, and both files come.
+// Two downloads whose record queries (what a start waits for) the CMS holds, each until the GUI
+// thread has run its events with it held: the queue's worker keeps ticking while the first start
+// waits and asks for no second one, and both files come.
 TEST_F(DownloadStartsE2eTest, StartsAnsweredLateKeepTheGuiThreadFreeOneAtATime) {
     CClient* client = loggedIn();
     CDownloadQueue* queue = client->playback()->downloads();
     const size_t before = queries();
-    m_platform->Cms().DelayAnswers(CYQOP_cuQueryRecord, kLateMs, -1);
+    m_platform->Cms().DelayAnswers(CYQOP_cuQueryRecord, CSimServer::kHoldForever, -1);
     QPair<QDateTime, QDateTime> first{at(kT0 + 1), at(kT0 + 3)};
     QPair<QDateTime, QDateTime> second{at(kT0), at(kT0 + 2)};
-    sendral::test::TickGaps gaps;
     client->downloadRecord(QStringLiteral("car-1-1"), &first, kDeviceSource, 0, nullptr, QString());
     client->downloadRecord(QStringLiteral("car-1-1"), &second, kDeviceSource, 0, nullptr,
                            QString());
-    size_t askedWhileFirstStarts = 0;
-    ASSERT_TRUE(QtWaitUntil([&] {
-        if (queue->isStarting() && !queue->currentItem()) {
-            askedWhileFirstStarts = std::max(askedWhileFirstStarts, queries() - before);
-        }
-        return cell(client, 0) == 100 && cell(client, 1) == 100;
-    }));
-    EXPECT_EQ(askedWhileFirstStarts, 1u) << "one start at a time";
+    const int answered = sendral::test::AnswerEachAfter(
+        m_platform->Cms(), [&] { return cell(client, 0) == 100 && cell(client, 1) == 100; },
+        [&](int answer) {
+            SCOPED_TRACE(answer);
+            EXPECT_TRUE(queue->isStarting()) << "the start waits for its query";
+            EXPECT_EQ(queries() - before, static_cast<size_t>(answer) + 1) << "one at a time";
+        });
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuQueryRecord);
+    EXPECT_EQ(answered, 2);
     EXPECT_EQ(queries(), before + 2);
-    // Waiting for an answer would show as a gap of its whole delay, spent asleep.
-    EXPECT_LT(gaps.longestAsleepMs(), kLateMs - 50);
     EXPECT_EQ(recordFiles(client).size(), 2);
 }
 

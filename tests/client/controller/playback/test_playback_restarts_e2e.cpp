@@ -4,21 +4,15 @@
 // before the answer gets no play.
 #include "client/controller/playback/Playback.h"
 #include "tests/client/controller/PlaybackFixture.h"
-#include "tests/support/TickGaps.h"
+#include "tests/support/HeldAnswers.h"
 
 namespace {
 
 using livewindow::Window;
 using sendral::test::QtWaitUntil;
-using sendral::test::TickGaps;
 
 class PlaybackRestartsTest : public PlaybackFixture {
 protected:
-    // Waiting for the held answer would show as a sleep of the GUI thread as long as the hold,
-    // up to the SDK's deadline of the start (10 s); its own work and its waits for a core are
-    // not counted, so a loaded machine stays far below this.
-    static constexpr long kAsleepMs = 500;
-
     // The restart in the window waits for the media server, which holds SETUP number `setups`.
     bool restartWaits(CClient* client, const Window& window, int setups) {
         return QtWaitUntil([&] {
@@ -40,7 +34,6 @@ TEST_F(PlaybackRestartsTest, ASecondSeekReplacesTheWaitingOne) {
     client->playbackControl(window.handle, 1);
     ASSERT_EQ(info->pbs.speedLevel, 1);
     QSignalSpy failed(client, &CClient::playBackFiled);
-    TickGaps gaps;
     m_media.HoldSetups(true);
     client->setPlaybackPos(window.handle, at(kT0 + 600));
     ASSERT_TRUE(restartWaits(client, window, 2));
@@ -48,7 +41,6 @@ TEST_F(PlaybackRestartsTest, ASecondSeekReplacesTheWaitingOne) {
     ASSERT_TRUE(restartWaits(client, window, 3)) << "the second starts without the first's answer";
     m_media.HoldSetups(false);
     ASSERT_TRUE(QtWaitUntil([&] { return !client->playback()->isStarting(window.handle); }));
-    EXPECT_LT(gaps.longestAsleepMs(), kAsleepMs) << "the GUI thread's longest sleep, in ms";
 
     ASSERT_EQ(m_platform->Cms().Playbacks().size(), 3u);
     EXPECT_EQ(lastPlay().begin, kT0 + 1200);
@@ -108,8 +100,9 @@ TEST_F(PlaybackRestartsTest, AWindowClosedBeforeItsRestartGetsNoPlay) {
 // The second camera holds a short recording right before the long one.
 using RangeChangeTest = ShortBeforeLong<PlaybackRestartsTest>;
 
-// The first range ends while the media server holds the next range's SETUP: the GUI thread goes
-// on, and once the server answers the next range plays in the window with its ranges. (A
+// The first range ends while the media server holds the next range's SETUP: the GUI thread runs
+// its events while the start waits, and once the server answers the next range plays in the
+// window with its ranges. (A
 // recording going on across it: PlayByFileIntoLongTest.)
 TEST_F(RangeChangeTest, TheNextRangeStartsOffTheGuiThread) {
     CClient* client = loggedIn();
@@ -123,11 +116,11 @@ TEST_F(RangeChangeTest, TheNextRangeStartsOffTheGuiThread) {
     ASSERT_NE(first, 0);
     m_media.HoldSetups(true);
     QSignalSpy cleared(client, &CClient::clearTimes);
-    TickGaps gaps;
     ASSERT_TRUE(restartWaits(client, window, 2));
+    ASSERT_TRUE(sendral::test::PostedCallRuns());
+    EXPECT_TRUE(client->playback()->isStarting(window.handle)) << "the SETUP is held";
     m_media.HoldSetups(false);
     ASSERT_TRUE(QtWaitUntil([&] { return !client->playback()->isStarting(window.handle); }));
-    EXPECT_LT(gaps.longestAsleepMs(), kAsleepMs) << "the GUI thread's longest sleep, in ms";
 
     EXPECT_EQ(lastPlay().begin, kT0 + 10);
     EXPECT_NE(info->playHandle, 0);

@@ -229,6 +229,25 @@ TEST_F(SimCmsTest, HeldAnswerLeavesOnlyWhenReleased) {
     EXPECT_NE(second.find("&sequence=7&"), std::string::npos) << second;
 }
 
+// Answers held and let go as they come: the rule stays, so the next answer is held again until
+// it is let go in turn.
+TEST_F(SimCmsTest, HeldAnswersLetGoKeepTheRule) {
+    RawClient client(m_cms.Port());
+    client.Send(Login("admin", "888888"));
+    ASSERT_FALSE(client.Read().empty());
+    m_cms.DelayAnswers(CYQOP_cuHeartbeat, CSimServer::kHoldForever, -1);
+    for (int sequence : {7, 8}) {
+        client.Send(Request("cuHeartbeat", "id=1001&expires=5", sequence));
+        ASSERT_TRUE(sendral::test::WaitUntil([&] { return m_cms.HeldAnswers() == 1; })) << sequence;
+        m_cms.ReleaseHeldAnswers();
+        EXPECT_EQ(m_cms.HeldAnswers(), 0);
+        const std::string answer = client.Read();
+        EXPECT_NE(answer.find("&sequence=" + std::to_string(sequence) + "&"), std::string::npos)
+            << answer;
+    }
+    m_cms.ReleaseAnswers(CYQOP_cuHeartbeat);
+}
+
 TEST_F(SimCmsTest, EveryOperationRuleHoldsAnswersWithoutARuleOfTheirOwn) {
     RawClient client(m_cms.Port());
     client.Send(Login("admin", "888888"));
