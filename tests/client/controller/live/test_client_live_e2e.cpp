@@ -77,12 +77,37 @@ TEST_F(ClientLiveE2eTest, OtherStreamClosesTheChannelEverywhereFirst) {
     EXPECT_EQ(record(single)->channelId, QStringLiteral("ipc-1-1"));
 }
 
-// A refused SETUP: the failure text, the countdown 6 to 1 under it, "reconnectting", then the
-// reopen plays.
-TEST_F(ClientLiveE2eTest, RefusedSetupCountsDownAndReopens) {
+// How an open's first request fails.
+enum class OpenFailure {
+    RefusedSetup,       // the media server refuses the SETUP
+    UnansweredRequest,  // the CMS never answers the video request: it ends at its deadline
+};
+struct FailedOpenCase {
+    const char* name;
+    OpenFailure failure;
+    int setups;            // SETUPs the media server saw once the reopen was asked
+    size_t videoRequests;  // video requests the CMS saw by then
+};
+
+class FailedOpenTest : public ClientLiveE2eTest,
+                       public testing::WithParamInterface<FailedOpenCase> {};
+
+// An open whose first request fails shows the refusal's text, counts down 6 to 1 under it and
+// "reconnectting", and the reopen (answered this time) plays; the failed open is not counted.
+TEST_P(FailedOpenTest, CountsDownAndReopens) {
+    const FailedOpenCase c = GetParam();
+    struct Restore {
+        const SdkTimeouts saved = Timeouts();
+        ~Restore() { Timeouts() = saved; }
+    } restore;
     CClient* client = loggedIn();
     Window window(221);
-    m_media.RefuseSetups(1);
+    if (c.failure == OpenFailure::RefusedSetup) {
+        m_media.RefuseSetups(1);
+    } else {
+        Timeouts().cmsMediaAnswerMs = 300;
+        m_platform->Cms().DelayAnswers(CYQOP_cuRequestVideo, CSimServer::kHoldForever);
+    }
     client->onOpenVideo(window.handle, QStringLiteral("car-1-1"), 1, 1, QString());
     ASSERT_TRUE(QtWaitUntil([&] { return m_display.of(window.handle).contains("<opened>"); }));
     ASSERT_TRUE(window.More(3));
@@ -98,37 +123,16 @@ TEST_F(ClientLiveE2eTest, RefusedSetupCountsDownAndReopens) {
     EXPECT_EQ(texts.mid(failed + 1, countdown.size()), countdown);
     EXPECT_EQ(texts.mid(failed + 1 + countdown.size()).last(), QStringLiteral("<opened>"));
     EXPECT_EQ(record(window)->state, CPlayWndInfo::Requested);
-    EXPECT_EQ(rtspCount("SETUP"), 2);
+    EXPECT_EQ(rtspCount("SETUP"), c.setups);
+    EXPECT_EQ(m_platform->Cms().VideoSessions().size(), c.videoRequests) << "the reopen asked";
     EXPECT_EQ(CPlayWndManager::instance()->getOpenCount(), 1) << "the failed open is not counted";
 }
 
-// A video request the CMS never answers: at its deadline the window shows the refusal's text,
-// counts down 6 to 1 under it and "reconnectting", and the reopen (answered this time) plays.
-TEST_F(ClientLiveE2eTest, UnansweredVideoRequestCountsDownAndReopens) {
-    struct Restore {
-        const SdkTimeouts saved = Timeouts();
-        ~Restore() { Timeouts() = saved; }
-    } restore;
-    Timeouts().cmsMediaAnswerMs = 300;
-    CClient* client = loggedIn();
-    Window window(222);
-    m_platform->Cms().DelayAnswers(CYQOP_cuRequestVideo, CSimServer::kHoldForever);
-    client->onOpenVideo(window.handle, QStringLiteral("car-1-1"), 1, 1, QString());
-    ASSERT_TRUE(QtWaitUntil([&] { return m_display.of(window.handle).contains("<opened>"); }));
-    ASSERT_TRUE(window.More(3));
-    const QStringList texts = m_display.of(window.handle);
-    const QString refused = ui("Tip.VIDEO_Rtsp_Ack_Failed.");
-    const int failed = texts.indexOf(refused);
-    ASSERT_GE(failed, 0) << texts.join(" | ").toStdString();
-    QStringList countdown;
-    for (int second = 6; second >= 1; --second) {
-        countdown << refused + "\n" + ui("reconnect after %1 second").arg(second);
-    }
-    countdown << refused + "\n" + ui("reconnectting");
-    EXPECT_EQ(texts.mid(failed + 1, countdown.size()), countdown);
-    EXPECT_EQ(m_platform->Cms().VideoSessions().size(), 2u) << "the reopen asked again";
-    EXPECT_EQ(rtspCount("SETUP"), 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    FirstRequest, FailedOpenTest,
+    testing::Values(FailedOpenCase{"RefusedSetup", OpenFailure::RefusedSetup, 2, 2},
+                    FailedOpenCase{"UnansweredRequest", OpenFailure::UnansweredRequest, 1, 2}),
+    [](const testing::TestParamInfo<FailedOpenCase>& info) { return info.param.name; });
 
 // A dropped media connection shows the server-link text over the window and closes its session;
 // the window counts down and opens the channel again, and plays.
