@@ -108,19 +108,6 @@ TEST_F(DownloadQueueE2eTest, TheRowNamesTheFileWritten) {
               QFileInfo(written).fileName());
 }
 
-TEST_F(DownloadQueueE2eTest, AFailedDownloadShowsItAndTheNextStarts) {
-    CClient* client = loggedIn();
-    m_media.RefuseSetups(1);
-    QPair<QDateTime, QDateTime> first{at(kT0 + 1), at(kT0 + 3)};
-    QPair<QDateTime, QDateTime> second{at(kT0), at(kT0 + 2)};
-    client->downloadRecord(QStringLiteral("car-1-1"), &first, kDeviceSource, 0, nullptr, QString());
-    client->downloadRecord(QStringLiteral("car-1-1"), &second, kDeviceSource, 0, nullptr,
-                           QString());
-    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == 100; }));
-    EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
-    EXPECT_FALSE(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString().isEmpty());
-}
-
 // The media server stalls a running download with its connection kept: once the queue's clock
 // has passed its bound without progress, the item fails saying so, its part file goes, and the
 // next item downloads.
@@ -308,13 +295,31 @@ TEST_F(DownloadQueueE2eTest, ABrokenDownloadEndsAsFailedAndTheNextStarts) {
     EXPECT_EQ(runningOn(longChannel()), 0);
 }
 
-// A start the SDK refuses (here: the record query before it) ends the item as failed, with the
-// reason, and is never tried again: the next item starts, and so does one queued after it, with
-// one record query each.
-TEST_F(DownloadQueueE2eTest, ARefusedStartEndsAsFailedAndIsNotTriedAgain) {
+// What refuses the first download's start.
+enum class StartRefusal {
+    Setup,        // the media server refuses its SETUP
+    RecordQuery,  // the CMS refuses the record query before it
+};
+struct RefusedStartCase {
+    const char* name;
+    StartRefusal refusal;
+    size_t started;  // downloads the CMS started for the three items
+};
+
+class RefusedStartTest : public DownloadQueueE2eTest,
+                         public testing::WithParamInterface<RefusedStartCase> {};
+
+// A start refused ends the item as failed, with the reason, and is never tried again: the next
+// item starts, and so does one queued after it, with one record query each.
+TEST_P(RefusedStartTest, EndsAsFailedAndIsNotTriedAgain) {
+    const RefusedStartCase c = GetParam();
     CClient* client = loggedIn();
     const size_t queries = m_platform->Cms().Log().Count(CYQOP_cuQueryRecord);
-    m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 500);
+    if (c.refusal == StartRefusal::Setup) {
+        m_media.RefuseSetups(1);
+    } else {
+        m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 500);
+    }
     QPair<QDateTime, QDateTime> first{at(kT0 + 1), at(kT0 + 3)};
     QPair<QDateTime, QDateTime> second{at(kT0), at(kT0 + 2)};
     client->downloadRecord(QStringLiteral("car-1-1"), &first, kDeviceSource, 0, nullptr, QString());
@@ -329,9 +334,15 @@ TEST_F(DownloadQueueE2eTest, ARefusedStartEndsAsFailedAndIsNotTriedAgain) {
     ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 2) == 100; }));
     EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuQueryRecord) - queries, 3u);
-    EXPECT_EQ(downloadsStarted(), 2u);
+    EXPECT_EQ(downloadsStarted(), c.started);
     EXPECT_FALSE(QFileInfo::exists(fileOf(client, kT0 + 1, kT0 + 3)));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedStartTest,
+    testing::Values(RefusedStartCase{"Setup", StartRefusal::Setup, 3},
+                    RefusedStartCase{"RecordQuery", StartRefusal::RecordQuery, 2}),
+    [](const testing::TestParamInfo<RefusedStartCase>& info) { return info.param.name; });
 
 // A record folder so long that no file name fits under the path's bound: the item ends as failed
 // with the reason at once, nothing asked of the SDK, and once the folder is short again only the
