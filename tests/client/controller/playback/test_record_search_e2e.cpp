@@ -62,6 +62,23 @@ protected:
         }
     }
 
+    // car-1-1 with 130 records (three pages of them) on the device, logged in: the client, with
+    // the channel's tree index in m_car.
+    CClient* loggedInWithThreePages() {
+        addRecords(130);
+        CClient* client = loggedIn();
+        m_car = treeIndex(client, QStringLiteral("car-1-1"));
+        EXPECT_TRUE(m_car.isValid());
+        return client;
+    }
+    // The end of a search over all of those records.
+    static QDateTime threePagesEnd() { return atSecond(kT0 + 200 * kMinute); }
+    // The search by file of all of car-1-1's records on the device: 63 once its first page of
+    // 64 is listed.
+    int searchThreePages(CClient* client) {
+        return client->queryRecordByFile({m_car}, atSecond(kT0), threePagesEnd(), kDeviceSource, 0);
+    }
+
     QModelIndex treeIndex(CClient* client, const QString& id) {
         const QModelIndexList found =
             client->getDeviceModel()->match(client->getDeviceModel()->index(0, 0), itemrole::NodeId,
@@ -99,18 +116,15 @@ protected:
     static QString ui(const char* key) {
         return CInitLanguage::instance()->getString(QLatin1String(key));
     }
+
+    QModelIndex m_car;  // car-1-1's tree index (loggedInWithThreePages)
 };
 
 TEST_F(RecordSearchE2eTest, ListsPagesForwardAndBackToTheFirst) {
-    addRecords(130);
-    CClient* client = loggedIn();
+    CClient* client = loggedInWithThreePages();
     QStandardItemModel* model = client->resultModel();
-    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
-    ASSERT_TRUE(car.isValid());
 
-    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), atSecond(kT0 + 200 * kMinute),
-                                        kDeviceSource, 0),
-              63);
+    ASSERT_EQ(searchThreePages(client), 63);
     ASSERT_EQ(model->rowCount(), 64);
     EXPECT_EQ(model->columnCount(), 3);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), ui("Playback.NO."));
@@ -148,45 +162,37 @@ TEST_F(RecordSearchE2eTest, ListsPagesForwardAndBackToTheFirst) {
 // asks for that page again (and Previous then goes to the page before it, not to it again);
 // Next after a failed Previous goes back to the page it came from, not past it.
 TEST_F(RecordSearchE2eTest, APageThatFailedIsAskedForAgain) {
-    addRecords(130);
-    CClient* client = loggedIn();
+    CClient* client = loggedInWithThreePages();
     QStandardItemModel* model = client->resultModel();
-    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
-    const QDateTime end = atSecond(kT0 + 200 * kMinute);
     const QDateTime second = atSecond(kT0 + 64 * kMinute);
 
-    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), end, kDeviceSource, 0), 63);
-    m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
-    EXPECT_LT(client->queryNextPage(), 0);
-    EXPECT_EQ(model->rowCount(), 0);
-    ASSERT_EQ(client->queryNextPage(), 64);
-    EXPECT_EQ(rowBegin(model, 0), second);
-    ASSERT_EQ(client->queryPrevPage(), 64);
-    EXPECT_EQ(rowBegin(model, 0), atSecond(kT0));
-    EXPECT_EQ(client->queryPrevPage(), 0) << "before the first page";
-
-    ASSERT_EQ(client->queryNextPage(), 64);
-    m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
-    EXPECT_LT(client->queryPrevPage(), 0);
-    EXPECT_EQ(model->rowCount(), 0);
-    ASSERT_EQ(client->queryNextPage(), 64);
-    EXPECT_EQ(rowBegin(model, 0), second);
-    ASSERT_EQ(client->queryPrevPage(), 64);
-    EXPECT_EQ(rowBegin(model, 0), atSecond(kT0));
+    for (const bool previousFails : {false, true}) {
+        SCOPED_TRACE(previousFails ? "a failed Previous from the second page"
+                                   : "a failed Next from the first page");
+        ASSERT_EQ(searchThreePages(client), 63);
+        if (previousFails) {
+            ASSERT_EQ(client->queryNextPage(), 64);
+        }
+        m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
+        EXPECT_LT(previousFails ? client->queryPrevPage() : client->queryNextPage(), 0);
+        EXPECT_EQ(model->rowCount(), 0);
+        ASSERT_EQ(client->queryNextPage(), 64);
+        EXPECT_EQ(rowBegin(model, 0), second);
+        ASSERT_EQ(client->queryPrevPage(), 64);
+        EXPECT_EQ(rowBegin(model, 0), atSecond(kT0));
+        EXPECT_EQ(client->queryPrevPage(), 0) << "before the first page";
+    }
 }
 
 // A check before a download empties the result table and ends the paging of the search shown
 // before: the next page would otherwise list the checked channel from the old search's page.
 TEST_F(RecordSearchE2eTest, ACheckEndsThePagingOfTheSearchBefore) {
-    addRecords(130);
-    CClient* client = loggedIn();
-    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+    CClient* client = loggedInWithThreePages();
     const QModelIndex van = treeIndex(client, QStringLiteral("van-1-1"));
     ASSERT_TRUE(van.isValid());
-    const QDateTime end = atSecond(kT0 + 200 * kMinute);
-    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), end, kDeviceSource, 0), 63);
+    ASSERT_EQ(searchThreePages(client), 63);
     ASSERT_EQ(client->queryNextPage(), 64);
-    EXPECT_EQ(client->checkRecordByTime(van, atSecond(kT0), end, kDeviceSource, 0), -1);
+    EXPECT_EQ(client->checkRecordByTime(van, atSecond(kT0), threePagesEnd(), kDeviceSource, 0), -1);
     EXPECT_EQ(client->resultModel()->rowCount(), 0);
     const size_t sent = queries();
     EXPECT_EQ(client->queryNextPage(), -1);
@@ -200,12 +206,11 @@ TEST_F(RecordSearchE2eTest, ACheckEndsThePagingOfTheSearchBefore) {
 // list nothing (and ask for nothing), where they would list the first channel's pages under
 // the second's name.
 TEST_F(RecordSearchE2eTest, ASearchOfAnotherChannelEndsThePagingBefore) {
-    addRecords(130);
-    CClient* client = loggedIn();
-    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+    CClient* client = loggedInWithThreePages();
+    const QModelIndex car = m_car;
     const QModelIndex van = treeIndex(client, QStringLiteral("van-1-1"));
     ASSERT_TRUE(van.isValid());
-    const QDateTime end = atSecond(kT0 + 200 * kMinute);
+    const QDateTime end = threePagesEnd();
     struct SecondSearch {
         const char* name;
         std::function<int()> run;  // the search of the van's channel, its result
@@ -228,7 +233,7 @@ TEST_F(RecordSearchE2eTest, ASearchOfAnotherChannelEndsThePagingBefore) {
     };
     for (const SecondSearch& second : searches) {
         SCOPED_TRACE(second.name);
-        ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), end, kDeviceSource, 0), 63);
+        ASSERT_EQ(searchThreePages(client), 63);
         ASSERT_EQ(client->queryNextPage(), 64);
         EXPECT_LT(second.run(), 0);
         EXPECT_EQ(client->resultModel()->rowCount(), 0);
@@ -241,7 +246,7 @@ TEST_F(RecordSearchE2eTest, ASearchOfAnotherChannelEndsThePagingBefore) {
     }
     // A time axis loaded for another channel (a play by time) reads records for the time panel
     // only: the list and its pages stay the car's.
-    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), end, kDeviceSource, 0), 63);
+    ASSERT_EQ(searchThreePages(client), 63);
     ASSERT_EQ(client->queryNextPage(), 64);
     EXPECT_LT(
         client->loadRecordTimes(QStringLiteral("van-1-1"), atSecond(kT0), end, kDeviceSource, 0, 0),
@@ -372,8 +377,8 @@ TEST_F(RecordSearchE2eTest, RecordTimesLoadInPasses) {
     CClient* client = loggedIn();
     QSignalSpy times(client, QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
     const size_t before = queries();
-    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), atSecond(kT0),
-                                      atSecond(kT0 + 200 * kMinute), kDeviceSource, 0, 3),
+    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), atSecond(kT0), threePagesEnd(),
+                                      kDeviceSource, 0, 3),
               129);
     EXPECT_EQ(queries() - before, 3u) << "passes of 64, 64 and 2";
     ASSERT_EQ(times.count(), 130);
