@@ -232,8 +232,9 @@ int CLiveVideo::onCloseVideo(HWND window) {
 }
 
 int CLiveVideo::closeLiveRecord(CPlayWndInfo* info) {
-    // A recording of the window ends before its stream, and how it ended is told.
-    CWindowFiles::tellRecordingEnd(m_context.files->endWindowRecording(info));
+    // A recording of the window is stopped before its stream (on a worker: the stream's end
+    // closes the file when it comes first), and a failed save is told.
+    m_context.files->endWindowRecording(info);
     const HWND window = info->window;
     if (info->state == CPlayWndInfo::Requested) {
         const int result = P_Client_StopRealPlay(window, false);
@@ -301,9 +302,9 @@ void CLiveVideo::onCloseVideoAll() {
         }
     }
     const QList<int> handles = registry->liveHandles().keys();
-    // The recordings end before their streams, and how each ended is told.
+    // The recordings are stopped before their streams, and a failed save is told.
     for (CPlayWndInfo* info : registry->liveHandles()) {
-        CWindowFiles::tellRecordingEnd(m_context.files->endWindowRecording(info));
+        m_context.files->endWindowRecording(info);
     }
     for (int handle : handles) {
         const int result = P_Client_StopRealPlayByID(handle, false);

@@ -211,7 +211,7 @@ void CLiveVideo::onStartLocalRecord(HWND window) {
 }
 
 void CLiveVideo::onStopLocalRecord(HWND window) {
-    m_context.files->stopWindowRecording(CPlayWndManager::instance()->getWndInfo(window));
+    m_context.files->endWindowRecording(CPlayWndManager::instance()->getWndInfo(window));
 }
 
 void CLiveVideo::onCheckRecode() {
@@ -221,7 +221,7 @@ void CLiveVideo::onCheckRecode() {
         if (info && info->state == CPlayWndInfo::Requested) {
             m_context.files->splitWindowRecording(info, QString(), m_liveRecordCheck);
         } else if (info) {
-            m_context.files->stopWindowRecording(info);
+            m_context.files->endWindowRecording(info);
         }
     }
 }

@@ -268,24 +268,18 @@ void CPlayback::playbackByTime(HWND window, QString channelId, int mode, int sou
 }
 
 bool CPlayback::recordingGoesOn(CPlayWndInfo* info) {
-    if (info->recording == 0) {
+    if (info->recording == 0 && !m_context.files->recordingStarts(info)) {
         return false;
     }
-    if (info->recordStart.isNull()) {
-        return true;
-    }
-    // Only a file that could not be written ends the recording, told. The SDK closes the ended
-    // play as its end goes out to us, and that close ends the file as a stop does, so the stop
-    // here may find the play gone or no longer recording: nothing was left to save. A stop that
-    // finds no whole picture is one of a recording started after the range's last key picture
-    // had gone to the player, which keeps no such file: nothing of the recording is lost either.
-    // Both go on in the next range's file.
-    const CWindowFiles::RecordingEnd ended = m_context.files->endWindowRecording(info);
-    const bool notWritten = ended.code == P_CLIENT_ERR_LOCAL_FILE;
-    if (notWritten) {
-        CWindowFiles::tellRecordingEnd(ended);
-    }
-    return !notWritten;
+    // Only a file that could not be written ends the recording, told once its stop answers (it
+    // ends the recording gone on by then). The SDK closes the ended play as its end goes out to
+    // us, and that close ends the file as a stop does, so the stop here may find the play gone
+    // or no longer recording: nothing was left to save. A stop that finds no whole picture is
+    // one of a recording started after the range's last key picture had gone to the player,
+    // which keeps no such file: nothing of the recording is lost either. Both go on in the next
+    // range's file, as does a recording whose file was still opening.
+    m_context.files->endWindowRecording(info, CWindowFiles::EndTold::NotWritten);
+    return true;
 }
 
 void CPlayback::onPlayBackFiled(int handle, int code) {

@@ -53,7 +53,7 @@ void CPlayback::startPlaybackRecord(HWND window) {
 }
 
 void CPlayback::stopPlaybackRecord(HWND window) {
-    m_context.files->stopWindowRecording(CPlayWndManager::instance()->getPlaybackWndInfo(window));
+    m_context.files->endWindowRecording(CPlayWndManager::instance()->getPlaybackWndInfo(window));
 }
 
 void CPlayback::onCheckPlaybackRecord() {

@@ -12,6 +12,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
@@ -170,6 +171,12 @@ protected:
 
     CPlayWndInfo* record(const livewindow::Window& window) {
         return CPlayWndManager::instance()->getWndInfo(window.handle);
+    }
+
+    // Waits until the recordings' starts and stops (on workers) have all answered: their files
+    // are open or closed.
+    static bool recordingCallsDone() {
+        return sendral::test::QtWaitUntil([] { return CServerCalls::runningCount() == 0; });
     }
 
     static QString ui(const char* key) {

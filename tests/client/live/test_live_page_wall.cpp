@@ -144,7 +144,7 @@ TEST_F(LivePageTest, ARecordingWindowShowsItsSignWhileItRecords) {
     CSurfaceOverlay* overlay = wall()->GetWidget(window(0))->renderFrame()->overlay();
     EXPECT_FALSE(overlay->recordingSign());
     m_client->onStartLocalRecord(window(0));
-    ASSERT_EQ(recordAt(0)->recording, 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->recording == 1; }));
     EXPECT_TRUE(QtWaitUntil([&] { return overlay->recordingSign() && overlay->isVisible(); }));
     m_client->onStopLocalRecord(window(0));
     EXPECT_TRUE(QtWaitUntil([&] { return !overlay->recordingSign() && overlay->isHidden(); }));

@@ -155,7 +155,8 @@ TEST_F(PlaybackResultsE2eTest, RecordingAPlaybackWithoutPicturesShowsItsSign) {
     ASSERT_FALSE(overlay->recordingSign());
 
     const QStringList entries = menuOf(0, ui("Video.Record"));
-    ASSERT_EQ(recordAt(0)->recording, 1) << entries.join('|').toStdString();
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->recording == 1; }))
+        << entries.join('|').toStdString();
     EXPECT_TRUE(QtWaitUntil([&] { return overlay->recordingSign() && overlay->isVisible(); }));
     QTest::mouseClick(bar()->pauseButton(), Qt::LeftButton);
     ASSERT_EQ(recordAt(0)->pbs.state, 2);

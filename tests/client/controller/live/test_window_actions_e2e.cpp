@@ -207,7 +207,7 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
     Window window(321);
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
     client->onStartLocalRecord(window.handle);
-    ASSERT_EQ(record(window)->recording, 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return record(window)->recording == 1; }));
     const QString first = tempPath("rec/bus%587_front%47left_20260504030201.mpg");
     ASSERT_TRUE(QtWaitUntil([&] {
         return livewindow::FileBytes(first.toStdString()) >= livewindow::kRecordedGroupBytes;
@@ -221,6 +221,7 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
     EXPECT_EQ(record(window)->recordStart, m_clockTime);
     client->onStopLocalRecord(window.handle);
     EXPECT_EQ(record(window)->recording, 0);
+    ASSERT_TRUE(recordingCallsDone());
     for (const QString& file : {first, second}) {
         EXPECT_TRUE(probe(file).contains(QStringLiteral("h264"))) << probe(file).toStdString();
         // An MPEG program stream, as its ".mpg" says.
@@ -247,7 +248,7 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
         // in the file would save nothing.
         ASSERT_TRUE(openAndPlay(client, other, QString::fromLatin1(row.channel)));
         client->onStartLocalRecord(other.handle);
-        EXPECT_EQ(record(other)->recording, 1);
+        EXPECT_TRUE(QtWaitUntil([&] { return record(other)->recording == 1; }));
         EXPECT_TRUE(QtWaitUntil([&] {
             return livewindow::FileBytes(tempPath(row.file).toStdString()) >=
                    livewindow::kRecordedGroupBytes;
@@ -270,7 +271,7 @@ TEST_F(WindowActionsE2eTest, ARecordingThatCannotBeWrittenIsStoppedAndTold) {
     sendral::test::FileSizeLimit full(kRoom);
     ASSERT_TRUE(full.Valid());
     client->onStartLocalRecord(window.handle);
-    ASSERT_EQ(record(window)->recording, 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return record(window)->recording == 1; }));
     const QString file = record(window)->recordFile;
     ASSERT_FALSE(file.isEmpty());
     ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
@@ -316,7 +317,7 @@ TEST_F(WindowActionsE2eTest, ClearUpEndsTheSplitChecks) {
     Window window(351);
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
     client->onStartLocalRecord(window.handle);
-    ASSERT_EQ(record(window)->recording, 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return record(window)->recording == 1; }));
     client->clearUp();
     ASSERT_EQ(CPlayWndManager::existing(), nullptr);
     // Started after the clear-up with twice the check's interval: once it fires, a check still
@@ -361,6 +362,7 @@ TEST_F(WindowActionsE2eTest, RecordingsAndSnapshotsInOneSecondGetTheirOwnFiles) 
     ASSERT_TRUE(grown(after)) << "both windows split into files of their own";
     client->onStopLocalRecord(first.handle);
     client->onStopLocalRecord(second.handle);
+    ASSERT_TRUE(recordingCallsDone());
     EXPECT_EQ(QDir(tempPath("rec")).entryList(QDir::Files).size(), 4);
     for (const QString& file : before + after) {
         EXPECT_TRUE(probe(file).contains(QStringLiteral("h264"))) << file.toStdString();

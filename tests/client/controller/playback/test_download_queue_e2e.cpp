@@ -799,13 +799,14 @@ TEST_F(LongNamesE2eTest, SnapshotRecordingAndDownloadAreWrittenWithTheNamesCut) 
     client->onCapture(window.handle);
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(onlyFile(pictures)).size() > 0; }));
     client->onStartLocalRecord(window.handle);
-    ASSERT_EQ(record(window)->recording, 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return record(window)->recording == 1; }));
     ASSERT_TRUE(QtWaitUntil([&] {
         return livewindow::FileBytes(onlyFile(records).toStdString()) >=
                livewindow::kRecordedGroupBytes;
     }));
     const QString recording = onlyFile(records);
     client->onStopLocalRecord(window.handle);
+    ASSERT_TRUE(recordingCallsDone());
     QPair<QDateTime, QDateTime> range{at(kT0 + 1), at(kT0 + 3)};
     client->downloadRecord(QStringLiteral("car-1-1"), &range, kDeviceSource, 0, nullptr, QString());
     ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == 100; }));

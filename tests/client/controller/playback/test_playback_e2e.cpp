@@ -270,7 +270,7 @@ TEST_F(PlaybackE2eTest, SeekDuringARecordingGoesOnInANextFile) {
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > 0; })) << next.toStdString();
     const qint64 size = QFileInfo(next).size();
     EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > size; })) << "it grows";
-    EXPECT_EQ(info->recording, 1);
+    EXPECT_TRUE(QtWaitUntil([&] { return info->recording == 1; }));
     EXPECT_EQ(info->recordStart, m_clockTime);
     client->stopPlaybackRecord(window.handle);
     EXPECT_EQ(info->recording, 0);
@@ -292,7 +292,7 @@ TEST_F(PlaybackE2eTest, ARecordingThatCannotBeWrittenIsStoppedAndTold) {
     sendral::test::FileSizeLimit full(kRoom);
     ASSERT_TRUE(full.Valid());
     client->startPlaybackRecord(window.handle);
-    ASSERT_EQ(info->recording, 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return info->recording == 1; }));
     const QString file = info->recordFile;
     ASSERT_FALSE(file.isEmpty());
     ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
@@ -353,7 +353,8 @@ TEST_F(PlayByFileIntoLongTest, RecordingGoesOnIntoTheNextRange) {
     const QString stem = client->localSettings()->recordPath + QStringLiteral("/bus%587_rear_") +
                          m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss"));
     ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle != 0 && info->playHandle != first; }));
-    EXPECT_EQ(info->recording, 1);
+    // The next file opens once the new stream shows.
+    EXPECT_TRUE(QtWaitUntil([&] { return info->recording == 1; }));
     const QString next = stem + QStringLiteral("_2B.mpg");
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > 0; })) << next.toStdString();
     const qint64 size = QFileInfo(next).size();
@@ -380,7 +381,8 @@ TEST_F(PlayByFileIntoLongTest, RecordingWithoutAPictureYetGoesOnIntoTheNextRange
     client->onPlayBackFiled(first, 0);  // the range's end, heard before the SDK's close
     // The next range's start waits for its answer off the GUI thread.
     ASSERT_TRUE(startAnswered(client, window.handle));
-    EXPECT_EQ(info->recording, 1) << "the recording goes on";
+    EXPECT_TRUE(QtWaitUntil([&] { return info->recording == 1; })) << "the recording goes on";
+    ASSERT_TRUE(recordingCallsDone());
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.value(0).text.toStdString();
     ASSERT_NE(info->playHandle, first) << "the next range plays";
     m_media.ReleaseMedia();
