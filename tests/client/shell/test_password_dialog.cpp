@@ -86,6 +86,25 @@ protected:
     }
 
     size_t requests() { return m_platform->Cms().Log().Count(CYQOP_cuChangePassword); }
+    QString configPath() const { return m_appDir + QStringLiteral("/Config.ini"); }
+    // Config.ini as a login left it with "remember" ticked (or not): a changed password is kept
+    // there while it is ticked.
+    void keepPasswords(bool keep) {
+        CIniSettings ini(configPath());
+        ini.setValue(QStringLiteral("Login_Info/Check"), keep);
+        ini.sync();
+    }
+    // The password Config.ini remembers, deciphered (empty when there is none or it does not
+    // decipher).
+    QString rememberedPassword() const {
+        CIniSettings ini(configPath());
+        QString password;
+        if (decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
+                            password) != PasswordResult::Ok) {
+            password.clear();
+        }
+        return password;
+    }
     QString fields() const {
         Ui::CModifyPWDlg* form = m_dialog->form();
         return form->m_leOldPsw->text() + QLatin1Char('|') + form->m_leNewPsw->text() +
@@ -200,43 +219,32 @@ TEST_F(PasswordDialogE2eTest, ThePlatformsAnswersAndTheirMessages) {
 // operator keeps it; otherwise Config.ini holds no password afterwards either.
 TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenItIsKept) {
     open();
-    const QString config = m_appDir + QStringLiteral("/Config.ini");
     QString password = "admin";
     for (bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "not kept");
         {
-            CIniSettings ini(config);
+            CIniSettings ini(configPath());
             ini.remove(QStringLiteral("Login_Info/Password"));
-            ini.setValue(QStringLiteral("Login_Info/Check"), keep);
             ini.sync();
         }
+        keepPasswords(keep);
         const QString next = password + QStringLiteral("1");
         m_dialog->show();
         EXPECT_EQ(submit(password, next, next, ModalBoxKind::Information),
                   uiText("Tip.Success to modify password!"));
         ASSERT_EQ(m_platform->Cms().Password("admin"), next.toStdString());
         password = next;
-        CIniSettings ini(config);
-        const QVariant stored = ini.value(QStringLiteral("Login_Info/Password"));
-        QString remembered;
         if (keep) {
-            ASSERT_EQ(decryptPassword(stored.toString().toLatin1(), remembered),
-                      PasswordResult::Ok);
-            EXPECT_EQ(remembered, next);
+            EXPECT_EQ(rememberedPassword(), next);
         } else {
-            EXPECT_FALSE(stored.isValid());
+            EXPECT_FALSE(
+                CIniSettings(configPath()).value(QStringLiteral("Login_Info/Password")).isValid());
         }
     }
     // A failed change leaves the remembered password as it was.
     m_platform->Cms().RefuseNext(CYQOP_cuChangePassword, 500);
     EXPECT_EQ(submit(password, "other", "other"), uiText("Tip.Failed to modify password!"));
-    CIniSettings ini(config);
-    QString remembered;
-    ASSERT_EQ(
-        decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
-                        remembered),
-        PasswordResult::Ok);
-    EXPECT_EQ(remembered, password);
+    EXPECT_EQ(rememberedPassword(), password);
 }
 
 // The change waits as long as a save does: answered after 2 s it is made and remembered. An
@@ -244,32 +252,20 @@ TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenI
 // password follows the server, as the SDK's re-login does.
 TEST_F(PasswordDialogE2eTest, ALateAnswerStillUpdatesTheRememberedPassword) {
     open();
-    const QString config = m_appDir + QStringLiteral("/Config.ini");
-    {
-        CIniSettings ini(config);
-        ini.setValue(QStringLiteral("Login_Info/Check"), true);
-        ini.sync();
-    }
-    const auto remembered = [&] {
-        CIniSettings ini(config);
-        QString password;
-        decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
-                        password);
-        return password;
-    };
+    keepPasswords(true);
     Timeouts().passwordMs = SdkTimeouts().passwordMs;
     m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, 2000);
     EXPECT_EQ(submit("admin", "slow1", "slow1", ModalBoxKind::Information),
               uiText("Tip.Success to modify password!"));
-    EXPECT_EQ(remembered(), QStringLiteral("slow1"));
+    EXPECT_EQ(rememberedPassword(), QStringLiteral("slow1"));
 
     Timeouts().passwordMs = 300;
     m_dialog->show();
     m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever);
     EXPECT_EQ(submit("slow1", "late2", "late2"), uiText("Tip.Password change outcome unknown"));
-    EXPECT_EQ(remembered(), QStringLiteral("slow1"));
+    EXPECT_EQ(rememberedPassword(), QStringLiteral("slow1"));
     m_platform->Cms().ReleaseAnswers(CYQOP_cuChangePassword);
-    ASSERT_TRUE(QtWaitUntil([&] { return remembered() == QStringLiteral("late2"); }));
+    ASSERT_TRUE(QtWaitUntil([&] { return rememberedPassword() == QStringLiteral("late2"); }));
     EXPECT_EQ(m_platform->Cms().Password("admin"), "late2");
 }
 
@@ -278,22 +274,10 @@ TEST_F(PasswordDialogE2eTest, ALateAnswerStillUpdatesTheRememberedPassword) {
 // still serves events while the write waits; the dialog's outcome comes once it is written.
 TEST_F(PasswordDialogE2eTest, TheRememberedPasswordIsWrittenOffTheGuiThread) {
     open();
-    const QString config = m_appDir + QStringLiteral("/Config.ini");
-    {
-        CIniSettings ini(config);
-        ini.setValue(QStringLiteral("Login_Info/Check"), true);
-        ini.sync();
-    }
-    const auto remembered = [&] {
-        CIniSettings ini(config);
-        QString password;
-        decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
-                        password);
-        return password;
-    };
+    keepPasswords(true);
     CClientSettings* settings = CClient::instance()->settings();
     {
-        sendral::test::HeldSettingsLock busy(config);
+        sendral::test::HeldSettingsLock busy(configPath());
         ASSERT_TRUE(busy.held());
         Ui::CModifyPWDlg* form = m_dialog->form();
         type(form->m_leOldPsw, QStringLiteral("admin"));
@@ -309,20 +293,20 @@ TEST_F(PasswordDialogE2eTest, TheRememberedPasswordIsWrittenOffTheGuiThread) {
     waitAnswered();
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].text, uiText("Tip.Success to modify password!"));
-    EXPECT_EQ(remembered(), QStringLiteral("kept1"));
+    EXPECT_EQ(rememberedPassword(), QStringLiteral("kept1"));
 
     // A late answer's password: the write runs on a worker as well.
     m_dialog->show();
     m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever);
     EXPECT_EQ(submit("kept1", "late1", "late1"), uiText("Tip.Password change outcome unknown"));
     {
-        sendral::test::HeldSettingsLock busy(config);
+        sendral::test::HeldSettingsLock busy(configPath());
         ASSERT_TRUE(busy.held());
         m_platform->Cms().ReleaseAnswers(CYQOP_cuChangePassword);
         ASSERT_TRUE(QtWaitUntil([&] { return settings->latePasswordSaveRunning(); }));
-        EXPECT_EQ(remembered(), QStringLiteral("kept1"));
+        EXPECT_EQ(rememberedPassword(), QStringLiteral("kept1"));
     }
-    ASSERT_TRUE(QtWaitUntil([&] { return remembered() == QStringLiteral("late1"); }));
+    ASSERT_TRUE(QtWaitUntil([&] { return rememberedPassword() == QStringLiteral("late1"); }));
     EXPECT_EQ(m_platform->Cms().Password("admin"), "late1");
 }
 
@@ -332,11 +316,7 @@ TEST_F(PasswordDialogE2eTest, TheRememberedPasswordIsWrittenOffTheGuiThread) {
 // whatever was typed meanwhile.
 TEST_F(PasswordDialogE2eTest, AChangeAnsweredLateNeverHoldsTheGuiThreadAndIsSentOnce) {
     open();
-    {
-        CIniSettings ini(m_appDir + QStringLiteral("/Config.ini"));
-        ini.setValue(QStringLiteral("Login_Info/Check"), true);
-        ini.sync();
-    }
+    keepPasswords(true);
     Timeouts().passwordMs = SdkTimeouts().passwordMs;
     Ui::CModifyPWDlg* form = m_dialog->form();
     type(form->m_leOldPsw, "admin");
@@ -371,13 +351,7 @@ TEST_F(PasswordDialogE2eTest, AChangeAnsweredLateNeverHoldsTheGuiThreadAndIsSent
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
     EXPECT_EQ(m_dialog->cursor().shape(), Qt::ArrowCursor);
-    CIniSettings ini(m_appDir + QStringLiteral("/Config.ini"));
-    QString remembered;
-    ASSERT_EQ(
-        decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
-                        remembered),
-        PasswordResult::Ok);
-    EXPECT_EQ(remembered, QStringLiteral("n3w"));
+    EXPECT_EQ(rememberedPassword(), QStringLiteral("n3w"));
 }
 
 TEST_F(PasswordDialogE2eTest, CancelRejectsWithoutAskingThePlatform) {
