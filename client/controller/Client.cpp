@@ -411,6 +411,7 @@ void CClient::clearUp() {
     CPlayWndManager::release();
     takeTreeRows();
     m_parts->playback->search()->reset();
+    m_parts->gps->endPathSearch();
     delete m_deviceManager;
     m_deviceManager = nullptr;
     m_parts->settings->releaseMailSender();

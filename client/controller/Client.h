@@ -164,6 +164,7 @@ public:
     void setPathTime(const QDateTime& begin, const QDateTime& end);
     int queryNextPath();
     void queryPath();
+    void endPathSearch();
     const QList<P_Client_GpsPoint>& getPathPoints() const;
     int getFenceInfo(unsigned id, FenceInfo& record) const;
     QList<FenceInfo> fences() const;

@@ -437,6 +437,10 @@ void CClient::queryPath() {
     gps()->queryPath();
 }
 
+void CClient::endPathSearch() {
+    gps()->endPathSearch();
+}
+
 const QList<P_Client_GpsPoint>& CClient::getPathPoints() const {
     return gps()->pathPoints();
 }

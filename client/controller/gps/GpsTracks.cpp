@@ -34,8 +34,8 @@ constexpr int kGpsTrackConfig = 11;
 constexpr int kMaxPathPoints = 1000000;
 // The server call of a fence refresh (one at a time).
 constexpr char kFenceRefresh[] = "fence refresh";
-// The server call of a track query (one at a time).
-constexpr char kTrackQuery[] = "track query";
+// The server call of a track search's reads, with the search's number.
+constexpr char kTrackQuery[] = "track query ";
 
 }  // namespace
 
@@ -99,12 +99,28 @@ int CGpsTracks::setDeviceUploadData(const QString& deviceId, int on) {
 }
 
 void CGpsTracks::addPathDevice(const QString& deviceId) {
-    m_query.devices.append(deviceId);
+    if (!m_query.devices.contains(deviceId)) {
+        m_query.devices.append(deviceId);
+    }
 }
 
 void CGpsTracks::setPathTime(const QDateTime& begin, const QDateTime& end) {
+    endPathSearch();
     m_query.begin = begin;
     m_query.end = end;
+}
+
+void CGpsTracks::endPathSearch() {
+    m_query.ended->store(true);
+    m_query.ended = std::make_shared<std::atomic<bool>>(false);
+    ++m_query.search;
+    m_query.devices.clear();
+    m_query.points.clear();
+    m_query.busy = false;
+}
+
+std::string CGpsTracks::trackQueryKind() const {
+    return kTrackQuery + std::to_string(m_query.search);
 }
 
 int CGpsTracks::queryNextPath() {
@@ -112,7 +128,7 @@ int CGpsTracks::queryNextPath() {
 }
 
 void CGpsTracks::queryPath() {
-    if (CServerCalls::isRunning(this, kTrackQuery)) {
+    if (CServerCalls::isRunning(this, trackQueryKind().c_str())) {
         return;  // its answer comes: the map moves on from there
     }
     m_query.busy = false;
@@ -120,7 +136,8 @@ void CGpsTracks::queryPath() {
 }
 
 int CGpsTracks::startTrackQuery(bool walk) {
-    if (m_query.busy || CServerCalls::isRunning(this, kTrackQuery)) {
+    const std::string kind = trackQueryKind();
+    if (m_query.busy || CServerCalls::isRunning(this, kind.c_str())) {
         return -2;
     }
     if (m_query.devices.isEmpty()) {
@@ -134,19 +151,27 @@ int CGpsTracks::startTrackQuery(bool walk) {
     }
     const P_Client_TIME begin = sdkTime(m_query.begin);
     const P_Client_TIME end = sdkTime(m_query.end);
+    const std::shared_ptr<std::atomic<bool>> ended = m_query.ended;
     CServerCalls::run(
-        this, kTrackQuery,
-        [devices, begin, end, walk] { return readTracks(devices, begin, end, walk); },
-        [this](const TrackRead& read) { onTracksRead(read); });
+        this, kind.c_str(),
+        [devices, begin, end, walk, ended] {
+            return readTracks(devices, begin, end, walk, *ended);
+        },
+        [this, ended](const TrackRead& read) {
+            if (!ended->load()) {
+                onTracksRead(read);
+            }
+        });
     return 0;
 }
 
 CGpsTracks::TrackRead CGpsTracks::readTracks(const QList<QByteArray>& devices, P_Client_TIME begin,
-                                             P_Client_TIME end, bool walk) {
+                                             P_Client_TIME end, bool walk,
+                                             const std::atomic<bool>& ended) {
     TrackRead read;
     for (const QByteArray& id : devices) {
-        if (CServerCalls::ending()) {
-            break;  // the controller is being cleared up: nobody takes the rest
+        if (CServerCalls::ending() || ended.load()) {
+            break;  // the controller is being cleared up, or the search ended: nobody takes it
         }
         ++read.taken;
         P_Client_GpsTrackQuery query{};
@@ -155,7 +180,7 @@ CGpsTracks::TrackRead CGpsTracks::readTracks(const QList<QByteArray>& devices, P
         unsigned int unused = 0;
         int r = P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query,
                                          &unused);
-        if (r >= 0 && query.count > 0) {
+        if (r >= 0 && query.count > 0 && !ended.load()) {
             // The server's count is capped, and the capped count asked for, so that the SDK
             // writes no more than the buffer holds.
             query.count = std::min(query.count, kMaxPathPoints);

@@ -10,8 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "client/controller/SdkMetaTypes.h"
@@ -39,14 +42,17 @@ struct FenceInfo {
 // Whether the device ids fit the server's fence record whole (count and length of each).
 bool fenceDevicesFit(const QStringList& devices);
 
-// The state of a track query over several devices: the devices still to query, the span, the
-// points of the device queried last, and whether the map still draws them.
+// The state of a track search over several devices: the devices still to query, the span, the
+// points of the device queried last, and whether the map still draws them; which search it is,
+// and the flag that tells its walk off the GUI thread that the search has ended.
 struct GpsPathQuery {
     QStringList devices;
     QDateTime begin;
     QDateTime end;
     QList<P_Client_GpsPoint> points;
     bool busy = false;
+    uint64_t search = 0;
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The controller's GPS part: the devices' uploaded positions (positionRead) and those of
@@ -69,9 +75,13 @@ public:
     // P_Client_SetDeviceUploadData; switching off successfully emits uploadStopped.
     int setDeviceUploadData(const QString& deviceId, int on);
 
-    // The devices and the span of the next track queries.
+    // The span of a new track search, then its devices (each once). setPathTime begins the
+    // search: the one before ends as endPathSearch ends it.
     void addPathDevice(const QString& deviceId);
     void setPathTime(const QDateTime& begin, const QDateTime& end);
+    // Ends the track search: its devices and points go, it is busy no more, and what its reads
+    // still bring is dropped (no track, no prompt); its walk asks no further device.
+    void endPathSearch();
     // Queries the next device's track off the GUI thread: 0 when the query started, -1 when no
     // device is left, -2 while busy. When the answer comes, a track is drawn
     // (trackRead; the query stays busy until queryPath), or "Tip.No Path Record!"
@@ -151,7 +161,10 @@ private:
     // Worker thread: the tracks of the devices in order, up to the first with points (only the
     // first device unless `walk`).
     static TrackRead readTracks(const QList<QByteArray>& devices, P_Client_TIME begin,
-                                P_Client_TIME end, bool walk);
+                                P_Client_TIME end, bool walk, const std::atomic<bool>& ended);
+    // The server call of the running track search: one at a time within a search, while the
+    // walk of a search that ended may still be waiting for its answer.
+    std::string trackQueryKind() const;
     // Starts the query of the devices left; see queryNextPath.
     int startTrackQuery(bool walk);
     void onTracksRead(const TrackRead& read);

@@ -309,6 +309,11 @@ void CPlayBackPanel::hideEvent(QHideEvent* event) {
     if (m_mapWasShown) {
         m_map->hide();
     }
+    CClient* client = CClient::existing();
+    if (m_map && client) {
+        // A track search still reading would open the map beside a page that is gone.
+        client->endPathSearch();
+    }
 }
 
 bool CPlayBackPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -319,6 +324,10 @@ bool CPlayBackPanel::eventFilter(QObject* watched, QEvent* event) {
         if (!m_mapWasShown) {
             m_showMap->setChecked(false);
             controlBar()->setMapChecked(false);
+            // Closed by the operator: a track search still reading opens it no more.
+            if (CClient* client = CClient::existing()) {
+                client->endPathSearch();
+            }
         }
     }
     return QFrame::eventFilter(watched, event);

@@ -10,6 +10,11 @@
 #include <QSignalSpy>
 #include <QWebView>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/map/MapDisplayBox.h"
@@ -18,6 +23,8 @@
 #include "client/services/map/GPSRMCParse.h"
 #include "client/wall/VideoWnd.h"
 #include "client/widgets/TitleBar.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/GpsTrackTestSupport.h"
 #include "tests/client/map/MapPageTestSupport.h"
 #include "tests/client/map/MapScriptRecorder.h"
@@ -194,6 +201,124 @@ TEST_F(PlaybackMapE2eTest, TrackSearchDrawsTheTrackOnTheMap) {
     EXPECT_TRUE(QtWaitUntil([&] { return trackCalls(recorder.calls) == track; }))
         << recorder.calls.join(' ').toStdString();
     page->mapView()->setScriptSink(nullptr);
+}
+
+// The spans the track questions to the device server asked for the device, in seconds, from the
+// log's record `from` on.
+std::vector<uint32_t> askedSpans(CSimServer& dms, size_t from, const char* device) {
+    std::vector<uint32_t> spans;
+    const std::vector<SimRecord> asked = dms.Log().OfOperation(CYQOP_cuQueryDevSetting);
+    for (size_t i = from; i < asked.size(); ++i) {
+        const auto* question = asked[i].As<CYQCUQueryDeviceSettingRequest>();
+        if (question && std::string(question->devid) == device) {
+            spans.push_back(question->endtime - question->begintime);
+        }
+    }
+    return spans;
+}
+
+// A second track search while the first still waits for its device's answer replaces it: the
+// map shows the second's track, asked over the second's span, and the first's late answer draws
+// nothing, prompts nothing and asks nothing more.
+TEST_F(PlaybackMapE2eTest, ASecondTrackSearchReplacesOneStillReading) {
+    CPlayBackPanel* page = openPage();
+    maptest::ScriptRecorder recorder;
+    page->mapView()->setScriptSink(&recorder);
+    m_platform->Dms().SetConfig("car-1", 12, 0,
+                                gpstrack::trackBlockOf(39, 116, {{900, 400}, {910, 410}}));
+    m_platform->Dms().SetConfig("van-1", 12, 0,
+                                gpstrack::trackBlockOf(31, 121, {{200, 500}, {210, 510}}));
+    QSignalSpy drawn(m_client, &CClient::playbackPath);
+    const size_t asked = m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting);
+    m_platform->Dms().DelayAnswers(CYQOP_cuQueryDevSetting, CSimServer::kHoldForever, 1);
+    tickChannel(longChannel());
+    setSpan(kT0, kT0 + 600);
+    QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting) == asked + 1; }));
+
+    tickChannel(QStringLiteral("van-1-1"));  // one channel at a time: car-1's goes
+    setSpan(kT0 + 1200, kT0 + 3000);
+    QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
+    const QStringList track = {
+        R"(resetPath("0"))",
+        R"(setCenterObj("-1"))",
+        R"(setCenter("31.2","121.5"))",
+        R"(pushPathPoint("0","31.2","121.5"))",
+        R"(pushPathPoint("0","31.21","121.51"))",
+    };
+    EXPECT_TRUE(QtWaitUntil([&] { return trackCalls(recorder.calls) == track; }))
+        << recorder.calls.join(' ').toStdString();
+
+    // The first search's device answers now.
+    m_platform->Dms().ReleaseAnswers(CYQOP_cuQueryDevSetting);
+    ASSERT_TRUE(QtWaitUntil([] { return CServerCalls::runningCount() == 0; }));
+    EXPECT_EQ(drawn.count(), 1);
+    EXPECT_EQ(trackCalls(recorder.calls), track) << recorder.calls.join(' ').toStdString();
+    EXPECT_TRUE(recorder.calls.filter(QStringLiteral("39.9")).isEmpty())
+        << recorder.calls.join(' ').toStdString();
+    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_EQ(askedSpans(m_platform->Dms(), asked, "car-1"), (std::vector<uint32_t>{600}));
+    const std::vector<uint32_t> vanSpans = askedSpans(m_platform->Dms(), asked, "van-1");
+    EXPECT_EQ(vanSpans, (std::vector<uint32_t>(vanSpans.size(), 1800)));
+    EXPECT_EQ(vanSpans.size(), 2u) << "its points counted, then read";
+    page->mapView()->setScriptSink(nullptr);
+}
+
+// A track search still reading when the operator leaves the map, by closing the map window or
+// hiding the page, ends with it: its late answer opens no map and draws no track.
+TEST_F(PlaybackMapE2eTest, LeavingTheMapEndsItsTrackSearch) {
+    const struct Row {
+        const char* name;
+        bool hidePage;  // else the map button closes the map
+    } rows[] = {{"map closed", false}, {"page hidden", true}};
+    CPlayBackPanel* page = openPage();
+    CMapView* map = page->mapView();
+    maptest::ScriptRecorder recorder;
+    map->setScriptSink(&recorder);
+    m_platform->Dms().SetConfig("car-1", 12, 0,
+                                gpstrack::trackBlockOf(39, 116, {{900, 400}, {910, 410}}));
+    QSignalSpy drawn(m_client, &CClient::playbackPath);
+    tickChannel(longChannel());
+    setSpan(kT0, kT0 + 600);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (map->isHidden()) {
+            QTest::mouseClick(bar()->mapButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(map->isVisible());
+        recorder.clear();
+        const size_t asked = m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting);
+        m_platform->Dms().DelayAnswers(CYQOP_cuQueryDevSetting, CSimServer::kHoldForever, 1);
+        QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
+        ASSERT_TRUE(QtWaitUntil(
+            [&] { return m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting) == asked + 1; }));
+        if (row.hidePage) {
+            page->hide();
+        } else {
+            QTest::mouseClick(bar()->mapButton(), Qt::LeftButton);
+        }
+        ASSERT_FALSE(map->isVisible());
+        m_platform->Dms().ReleaseAnswers(CYQOP_cuQueryDevSetting);
+        ASSERT_TRUE(QtWaitUntil([] { return CServerCalls::runningCount() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(drawn.count(), 0);
+        EXPECT_FALSE(map->isVisible());
+        EXPECT_TRUE(recorder.callsOf("pushPathPoint(").isEmpty())
+            << recorder.calls.join(' ').toStdString();
+        EXPECT_TRUE(m_boxes.isEmpty());
+        EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting), asked + 1)
+            << "the points are not asked for";
+        if (row.hidePage) {
+            page->show();
+        }
+    }
+    // The next search draws again.
+    QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
+    EXPECT_TRUE(map->isVisible());
+    map->setScriptSink(nullptr);
 }
 
 // Markers are the devices': a closed playback removes the marker of the channel's device.

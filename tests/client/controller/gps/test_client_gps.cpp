@@ -370,6 +370,50 @@ TEST_F(GpsClientTest, AClearUpDuringATrackWalkWaitsForOneDeviceOnly) {
     EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting), asked + 1);
 }
 
+// A device listed twice in one search is asked once: after its track the walk moves on to the
+// next device, not to the same one again.
+TEST_F(GpsClientTest, ADeviceListedTwiceIsAskedOnce) {
+    CClient* client = loggedIn();
+    m_platform->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500}));
+    m_platform->Dms().SetConfig("van-1", 12, 0, gpstrack::trackBlock(23, {250}));
+    ASSERT_TRUE(QtWaitUntil([] { return devicesServed({"car-1", "van-1"}); }));
+    QSignalSpy drawn(client, &CClient::playbackPath);
+    client->setPathTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)),
+                        QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
+    for (const char* id : {"car-1", "car-1", "van-1", "car-1"}) {
+        client->addPathDevice(QLatin1String(id));
+    }
+    ASSERT_EQ(client->queryNextPath(), 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
+    EXPECT_EQ(latitudes(client->getPathPoints()), (std::vector<double>{22.5}));
+    client->queryPath();
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 2; }));
+    EXPECT_EQ(latitudes(client->getPathPoints()), (std::vector<double>{23.25}));
+    client->queryPath();
+    EXPECT_TRUE(QtWaitUntil([] { return CServerCalls::runningCount() == 0; }));
+    EXPECT_EQ(client->queryNextPath(), -1);
+    EXPECT_EQ(drawn.count(), 2);
+}
+
+// The session ends with a track drawn and a device still to walk: nothing of that search is
+// left behind, neither its points, nor its devices, nor its busy state.
+TEST_F(GpsClientTest, AClearUpLeavesNoTrackSearchBehind) {
+    CClient* client = loggedIn();
+    m_platform->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500}));
+    ASSERT_TRUE(QtWaitUntil([] { return devicesServed({"car-1", "van-1"}); }));
+    QSignalSpy drawn(client, &CClient::playbackPath);
+    client->setPathTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)),
+                        QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
+    client->addPathDevice(QStringLiteral("car-1"));
+    client->addPathDevice(QStringLiteral("van-1"));
+    ASSERT_EQ(client->queryNextPath(), 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
+    client->clearUp();
+    EXPECT_TRUE(client->getPathPoints().isEmpty());
+    EXPECT_EQ(client->queryNextPath(), -1) << "no device left, and not busy";
+    EXPECT_EQ(drawn.count(), 1);
+}
+
 TEST_F(GpsClientTest, FenceListAndRecordsAreCappedAndDecoded) {
     CClient* client = loggedIn();
     SimFence wide;
