@@ -119,18 +119,12 @@ int CCMSCommMdl::OnNotify(const LogicMsg& msg) {
         case kCmsStartTimers:
             StartGrants();
             break;
-        case kCmsStopVideo: {
-            auto* stop = NewMessage<CYQCUStopVideoRequest>();
-            stop->session = static_cast<uint32_t>(LiveView(b).CmsVideoNumber());
-            SendUnanswered(stop);
+        case kCmsStopVideo:
+            StopVideo(static_cast<uint32_t>(LiveView(b).CmsVideoNumber()));
             break;
-        }
-        case kCmsStopPlayback: {
-            auto* stop = NewMessage<CYQCUStopPlayBackRequest>();
-            stop->session = static_cast<uint32_t>(PlaybackView(b).CmsHandle());
-            SendUnanswered(stop);
+        case kCmsStopPlayback:
+            StopPlayback(static_cast<uint32_t>(PlaybackView(b).CmsHandle()));
             break;
-        }
         case kCmsStopTalk: {
             auto* stop = NewMessage<CYQCUStopTalkRequest>();
             const TalkView words(b);
@@ -340,10 +334,32 @@ void CCMSCommMdl::RetryUnansweredGrants() {
 }
 
 void CCMSCommMdl::GiveBackLateGrant(PQ_IAddRefAble* answer) {
-    auto* grant = dynamic_cast<CYQCUDeviceGrantResponse*>(answer);
-    if (grant && grant->statusCode >= 200 && grant->statusCode <= 299) {
-        CancelGrant(grant->session);
+    auto* granted = dynamic_cast<CYQMessageResponse*>(answer);
+    if (!granted || granted->statusCode < 200 || granted->statusCode > 299) {
+        return;
     }
+    if (auto* grant = dynamic_cast<CYQCUDeviceGrantResponse*>(answer)) {
+        CancelGrant(grant->session);
+    } else if (auto* video = dynamic_cast<CYQCUVideoResponse*>(answer)) {
+        StopVideo(video->session);
+    } else if (auto* play = dynamic_cast<CYQCUStartPlayBackResponse*>(answer)) {
+        StopPlayback(play->session);
+    } else if (auto* timed = dynamic_cast<CYQCUTimePlayResponse*>(answer)) {
+        StopPlayback(timed->session);
+    }
+    // A talk's answer does not name the camera its stop must name: it cannot be given back.
+}
+
+void CCMSCommMdl::StopVideo(uint32_t session) {
+    auto* stop = NewMessage<CYQCUStopVideoRequest>();
+    stop->session = session;
+    SendUnanswered(stop);
+}
+
+void CCMSCommMdl::StopPlayback(uint32_t session) {
+    auto* stop = NewMessage<CYQCUStopPlayBackRequest>();
+    stop->session = session;
+    SendUnanswered(stop);
 }
 
 void CCMSCommMdl::OnUnmatchedResponse(const LogicMsg& response) {

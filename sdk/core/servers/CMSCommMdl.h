@@ -104,8 +104,13 @@ private:
     void OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request);
     // Grant requests sent longer ago than the bus keeps them go back to pending.
     void RetryUnansweredGrants();
-    // A grant answer that came after its request was given up: the grant goes back to the CMS.
+    // An answer that came after its request was given up (on the bus, or by this module once
+    // the request's keep ran out): what it granted goes back to the CMS by the session it
+    // carries (a device grant, a video, a playback).
     void GiveBackLateGrant(PQ_IAddRefAble* answer);
+    // cuStopVideo and cuStopPlayBack of the CMS's session.
+    void StopVideo(uint32_t session);
+    void StopPlayback(uint32_t session);
     void OnUnmatchedResponse(const LogicMsg& response) override;
     void OnDmsConnectAnswer(const LogicMsg& answer, const LogicMsg& request);
     void SendHeartbeat();

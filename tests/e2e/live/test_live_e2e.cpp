@@ -472,21 +472,35 @@ TEST_F(LiveE2eTest, EmptyFrameThenSilenceOnALiveStreamIsALostMediaServer) {
 }
 
 // A video request that the CMS never answers fails at its deadline as a refusal (the live
-// window's countdown reopens on that); the grant that comes after it is stopped at the CMS, and
-// an open made afterwards plays.
+// window's countdown reopens on that); the grant that comes after it is stopped at the CMS, also
+// once the CMS part has forgotten the request (its keep ran out): the grant names its session.
+// An open made afterwards plays.
 TEST_F(LiveE2eTest, UnansweredVideoRequestFailsAtItsDeadlineAndALateGrantIsStopped) {
+    struct Row {
+        const char* name;
+        int grantKeepMs;
+    };
+    const Row kRows[] = {{"while the CMS part keeps the request", m_savedTimeouts.mediaGrantKeepMs},
+                         {"after the CMS part forgot the request", 1}};
     Timeouts().cmsMediaAnswerMs = 1000;
-    m_cms->DelayAnswers(CYQOP_cuRequestVideo, CSimServer::kHoldForever);
     Window window(111);
-    const int id = OpenLive("a1-1-1", window.handle);
-    ASSERT_TRUE(m_status.WaitFor(Live(P_CLIENT_ERR_LIVE_REFUSED, id)));
-    EXPECT_EQ(P_Client_StopRealPlay(window.handle, false), P_CLIENT_ERR_NOT_LIVE_WINDOW);
-    m_cms->ReleaseAnswers(CYQOP_cuRequestVideo);
-    ASSERT_TRUE(bustest::WaitUntil([&] {
-        const std::vector<uint32_t> granted = m_cms->VideoSessions();
-        const std::vector<uint32_t> stopped = m_cms->StoppedVideos();
-        return granted.size() == 1 && stopped.size() == 1 && stopped[0] == granted[0];
-    })) << "the late grant is stopped";
+    size_t n = 0;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        ++n;
+        Timeouts().mediaGrantKeepMs = row.grantKeepMs;
+        m_cms->DelayAnswers(CYQOP_cuRequestVideo, CSimServer::kHoldForever);
+        const int id = OpenLive("a1-1-1", window.handle);
+        ASSERT_TRUE(m_status.WaitFor(Live(P_CLIENT_ERR_LIVE_REFUSED, id)));
+        Timeouts().mediaGrantKeepMs = m_savedTimeouts.mediaGrantKeepMs;
+        EXPECT_EQ(P_Client_StopRealPlay(window.handle, false), P_CLIENT_ERR_NOT_LIVE_WINDOW);
+        m_cms->ReleaseAnswers(CYQOP_cuRequestVideo);
+        ASSERT_TRUE(bustest::WaitUntil([&] {
+            const std::vector<uint32_t> granted = m_cms->VideoSessions();
+            const std::vector<uint32_t> stopped = m_cms->StoppedVideos();
+            return granted.size() == n && stopped.size() == n && stopped.back() == granted.back();
+        })) << "the late grant is stopped";
+    }
     EXPECT_EQ(m_media.Accepted(), 0);
 
     const int reopened = OpenLive("a1-1-1", window.handle);

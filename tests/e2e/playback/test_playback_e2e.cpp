@@ -167,16 +167,20 @@ TEST_F(PlaybackTest, StopDuringSetupTearsDownTheLateSession) {
 
 // A play or download whose start the CMS never answers fails at its deadline as refused, and the
 // grant that comes afterwards is stopped at the CMS: while the start's entries on the bus live,
-// and after they expired (the bus lifetime shortened for the start alone).
+// after they expired (the bus lifetime shortened for the start alone), and after the CMS part
+// forgot the request too (its keep ran out): the grant names its session.
 TEST_F(PlaybackTest, UnansweredStartFailsAtItsDeadlineAndALateGrantIsStopped) {
     struct Row {
         const char* name;
         bool download;
         bool grantAfterTheBusEntryExpired;
+        int grantKeepMs;
     };
+    const int keep = m_savedTimeouts.mediaGrantKeepMs;
     const Row rows[] = {
-        {"play by file, grant while the entry lives", false, false},
-        {"download by file, grant after the entry expired", true, true},
+        {"play by file, grant while the entry lives", false, false, keep},
+        {"download by file, grant after the entry expired", true, true, keep},
+        {"play by file, grant after the CMS part forgot the request", false, false, 1},
     };
     const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 6);
     ASSERT_EQ(files.size(), 2u);
@@ -189,6 +193,7 @@ TEST_F(PlaybackTest, UnansweredStartFailsAtItsDeadlineAndALateGrantIsStopped) {
         SCOPED_TRACE(row.name);
         const size_t stoppedBefore = m_cms->StoppedPlaybacks().size();
         m_cms->DelayAnswers(CYQOP_cuStartPlayBack, CSimServer::kHoldForever);
+        Timeouts().mediaGrantKeepMs = row.grantKeepMs;
         if (row.grantAfterTheBusEntryExpired) {
             Timeouts().busEntryLifetimeMs = 2000;
         }
@@ -199,6 +204,7 @@ TEST_F(PlaybackTest, UnansweredStartFailsAtItsDeadlineAndALateGrantIsStopped) {
         ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
         ASSERT_TRUE(
             m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, P_CLIENT_ERR_PLAYBACK_REFUSED, id)));
+        Timeouts().mediaGrantKeepMs = keep;
         if (row.grantAfterTheBusEntryExpired) {
             // Every entry the start made on the bus dates from before its failure was told.
             const int64_t expired = GetTickCountMs() + Timeouts().busEntryLifetimeMs;
@@ -211,7 +217,7 @@ TEST_F(PlaybackTest, UnansweredStartFailsAtItsDeadlineAndALateGrantIsStopped) {
         })) << "the late grant is stopped";
         EXPECT_EQ(m_cms->StoppedPlaybacks().back(), m_cms->Playbacks().back().session);
     }
-    EXPECT_EQ(m_cms->Playbacks().size(), 2u);
+    EXPECT_EQ(m_cms->Playbacks().size(), 3u);
     EXPECT_TRUE(m_media.Requests().empty()) << "no stream is set up for a given-up start";
     EXPECT_EQ(access(path.c_str(), F_OK), -1) << "no file is left of the given-up download";
 }
