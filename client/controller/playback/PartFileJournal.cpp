@@ -11,6 +11,12 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "client/foundation/AppFolders.h"
 #include "client/foundation/FileWrite.h"
 #include "client/foundation/Trace.h"
@@ -43,8 +49,9 @@ bool namesItsRun(const QByteArray& text) {
 // A lock cut short by a crash while its run wrote it (empty, or its process number cut off)
 // names no run, and the lock's own check never counts it stale (it judges by the process it
 // names, and an age only when one is set, which these locks must not have while their runs
-// live): one older than kCutLockAgeMs is removed, so that its journal is taken as an ended
-// run's. Removed under the lock taken to remove stale locks, looked at again under it.
+// live): one older than kCutLockAgeMs that no run holds locked is removed, so that its journal
+// is taken as an ended run's. Removed under the lock taken to remove stale locks, looked at again
+// under it.
 bool removeCutLock(const QString& lockFile) {
     const auto cutAndOld = [&lockFile] {
         QFile lock(lockFile);
@@ -59,9 +66,23 @@ bool removeCutLock(const QString& lockFile) {
     if (!removing.tryLock(0) || !cutAndOld()) {
         return false;
     }
-    qCWarning(lcClient) << "a downloads' journal lock cut short by its run's end removed:"
-                        << lockFile;
-    return QFile::remove(lockFile);
+    // A run locks its lock file before it writes its number into it, and holds it locked while
+    // it lives: a run slow to write its number (stopped, or on a machine that gives it no time)
+    // keeps its lock. Removed while locked here, as a lock's own stale check removes it.
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    const bool removed = locked == 0 && QFile::remove(lockFile);
+    ::close(fd);
+    if (removed) {
+        qCWarning(lcClient) << "a downloads' journal lock cut short by its run's end removed:"
+                            << lockFile;
+    }
+    return removed;
 }
 
 }  // namespace

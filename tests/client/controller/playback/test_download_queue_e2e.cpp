@@ -2,6 +2,8 @@
 // one after the other with their progress, a failed one, and a picture record fetched for a
 // playback window; the journal of part files that the next start cleans; and the queue's names
 // and cell values by table.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -553,18 +555,21 @@ TEST(PartFileJournal, TheNextStartRemovesWhatEndedRunsLeft) {
 // A run killed while it wrote its lock left the lock cut short, naming no process: once older
 // than a run takes to write its lock whole, the next start takes that run's journal as an ended
 // run's and removes what it listed; a cut lock younger than that may be a run writing its lock
-// right now, and its journal stays.
+// right now, and its journal stays, as does that of a run that holds its lock file locked (one
+// that has not written its number yet, however long it took).
 TEST(PartFileJournal, ALockCutShortByACrashCountsAsEnded) {
     const struct {
         const char* name;
         QByteArray lock;
         qint64 ageSeconds;
+        bool heldByItsRun;
         bool removed;
     } rows[] = {
-        {"empty", QByteArray(), 3600, true},
-        {"one digit of its number", QByteArray("4"), 3600, true},
-        {"its number's line only begun", QByteArray("\n"), 3600, true},
-        {"empty and just made", QByteArray(), 0, false},
+        {"empty", QByteArray(), 3600, false, true},
+        {"one digit of its number", QByteArray("4"), 3600, false, true},
+        {"its number's line only begun", QByteArray("\n"), 3600, false, true},
+        {"empty and just made", QByteArray(), 0, false, false},
+        {"empty and old, its run alive", QByteArray(), 3600, true, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -587,8 +592,13 @@ TEST(PartFileJournal, ALockCutShortByACrashCountsAsEnded) {
         ASSERT_TRUE(planted.setFileTime(QDateTime::currentDateTime().addSecs(-row.ageSeconds),
                                         QFileDevice::FileModificationTime));
         planted.close();
+        // The run's lock on the file, as a lock file's maker takes it before writing a byte.
+        const int held = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_TRUE(!row.heldByItsRun || ::flock(held, LOCK_EX | LOCK_NB) == 0);
 
         const CPartFileJournal next(journals);
+        ::close(held);
         EXPECT_EQ(next.removedAtStart(), row.removed ? QStringList{part} : QStringList());
         EXPECT_EQ(QFileInfo::exists(part), !row.removed);
         EXPECT_EQ(QFileInfo::exists(journals + QStringLiteral("/parts-7-cut.list")), !row.removed);
