@@ -368,8 +368,10 @@ SurfaceMessageLayout layoutSurfaceMessage(const QFont& base, const QSize& area,
                    fits;
         }
         const int room = qMax(height / QFontMetrics(layout.font).lineSpacing(), 1);
-        // The last line says what the window does now: on one line while a size allows.
-        fits = fits && layout.lines.size() + last.size() <= room && (smallest || last.size() == 1);
+        // The last line of a text of several says what the window does now: on one line while a
+        // size allows. A text of one line wraps as a reason above it would.
+        const bool lastWhole = smallest || last.size() == 1 || parts.size() == 1;
+        fits = fits && layout.lines.size() + last.size() <= room && lastWhole;
         if (fits) {
             layout.lines += last;
             return layout;

@@ -112,7 +112,7 @@ private:
 // A status text as a window of a size shows it: the font it is drawn in and its lines, top to
 // bottom. Each line of the text (a reason, then the countdown under it) is wrapped between words
 // to the window's width, at 12 points, smaller down to 8 where a word or the lines would not fit
-// or the last line would have to be wrapped.
+// or the last line of a text of several would have to be wrapped.
 // Where they do not fit at 8 points either, words are broken and the lines the window has no
 // room for are left out: the last line kept of those above the text's own last line ends in
 // "…", and that last line (what the window does now) stays.

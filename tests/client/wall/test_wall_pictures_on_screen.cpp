@@ -312,7 +312,9 @@ struct CountdownCase {
     int windows;
     QSize wall;
     const char* reasonKey;
-    bool cut;  // the window has no room for every word
+    bool cut;        // the window has no room for every word
+    bool countdown;  // false: the reason alone (a stream that is not reopened)
+    int pointSize;   // the size the text is drawn at; 0: any the window needs
 };
 
 constexpr const char* kRightWithdrawn = "Tip.Camera [%s]'s Monitor right was canceled";
@@ -323,7 +325,8 @@ class ReconnectCountdownOnScreenTest : public ::testing::TestWithParam<Countdown
 
 // A window whose stream ended counts down to its reopen under the reason the stream ended for:
 // in a window of a 16-split wall and alone on the wall, every line of the two is drawn inside the
-// window, none cut at its edges, the countdown's line whole and the reason's words all shown.
+// window, none cut at its edges, the countdown's line whole and the reason's words all shown. A
+// reason shown alone wraps at the size a reason above a countdown would.
 TEST_P(ReconnectCountdownOnScreenTest, TheReasonAndTheCountdownReadWhole) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
     const CountdownCase& c = GetParam();
@@ -335,26 +338,32 @@ TEST_P(ReconnectCountdownOnScreenTest, TheReasonAndTheCountdownReadWhole) {
     const QString countdown = uiText("reconnect after %1 second").arg(6);
     ASSERT_FALSE(reason.startsWith(QLatin1String(c.reasonKey))) << "an English text";
     void* window = wall->GetWndHandle(c.windows - 1);
-    wall->ShowWndMessage(window, reason + QLatin1Char('\n') + countdown);
+    const QString message = c.countdown ? reason + QLatin1Char('\n') + countdown : reason;
+    wall->ShowWndMessage(window, message);
 
     const CRenderFrame* shown = wall->GetWidget(window)->renderFrame();
     const QRect place(shown->mapTo(wall.get(), QPoint(0, 0)), shown->size());
+    // The lines as the window lays them out hold every word of the two, or where the window
+    // has no room for them all, the countdown's words under the reason's first ones, cut with
+    // "…".
+    const SurfaceMessageLayout layout =
+        layoutSurfaceMessage(shown->overlay()->font(), place.size(), message);
+    if (c.pointSize != 0) {
+        ASSERT_EQ(layout.font.pointSize(), c.pointSize) << layout.lines.join('|').toStdString();
+    }
     QImage shot;
     std::vector<QRect> lines;
     const bool drawn = QtWaitUntil([&] {
         shot = grabWall(*wall);
         lines = inkLines(shot, place);
-        return lines.size() >= 2;
+        return lines.size() == size_t(layout.lines.size());
     });
-    keep(shot, QStringLiteral("wall_countdown_%1.png").arg(c.windows));
-    ASSERT_TRUE(drawn) << "the reason and the countdown on two lines at least";
-
-    // The lines as the window lays them out hold every word of the two, or where the window
-    // has no room for them all, the countdown's words under the reason's first ones, cut with
-    // "…".
-    const SurfaceMessageLayout layout =
-        layoutSurfaceMessage(shown->overlay()->font(), place.size(), reason + '\n' + countdown);
-    if (!c.cut) {
+    keep(shot, QStringLiteral("wall_countdown_%1_%2.png").arg(c.windows).arg(c.countdown));
+    ASSERT_TRUE(drawn) << lines.size() << " lines drawn of "
+                       << layout.lines.join('|').toStdString();
+    if (!c.countdown) {
+        EXPECT_EQ(layout.lines.join(' '), reason);
+    } else if (!c.cut) {
         EXPECT_EQ(layout.lines.join(' '), reason + ' ' + countdown);
         EXPECT_EQ(layout.lines.last(), countdown) << "the countdown on a line of its own";
     } else {
@@ -367,7 +376,6 @@ TEST_P(ReconnectCountdownOnScreenTest, TheReasonAndTheCountdownReadWhole) {
     }
     // On the screen: as many lines, each inside the window and off its edges, each as wide as
     // its words drawn whole.
-    ASSERT_EQ(lines.size(), size_t(layout.lines.size())) << layout.lines.join('|').toStdString();
     const QRect inside = place.adjusted(1, 1, -1, -1);
     for (int i = 0; i < layout.lines.size(); ++i) {
         SCOPED_TRACE(layout.lines[i].toStdString());
@@ -384,12 +392,13 @@ TEST_P(ReconnectCountdownOnScreenTest, TheReasonAndTheCountdownReadWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Walls, ReconnectCountdownOnScreenTest,
-    ::testing::Values(CountdownCase{16, QSize(800, 600), "Tip.Mts disconnect.", false},
-                      CountdownCase{16, QSize(640, 480), "Tip.Mts disconnect.", false},
-                      CountdownCase{16, QSize(800, 600), kRightWithdrawn, false},
-                      CountdownCase{1, QSize(800, 600), "Tip.Mts disconnect.", false},
-                      CountdownCase{1, QSize(800, 600), kRightWithdrawn, false},
-                      CountdownCase{64, QSize(640, 480), "Tip.Mts disconnect.", true}),
+    ::testing::Values(CountdownCase{16, QSize(800, 600), "Tip.Mts disconnect.", false, true, 0},
+                      CountdownCase{16, QSize(640, 480), "Tip.Mts disconnect.", false, true, 0},
+                      CountdownCase{16, QSize(800, 600), kRightWithdrawn, false, true, 0},
+                      CountdownCase{1, QSize(800, 600), "Tip.Mts disconnect.", false, true, 0},
+                      CountdownCase{1, QSize(800, 600), kRightWithdrawn, false, true, 0},
+                      CountdownCase{64, QSize(640, 480), "Tip.Mts disconnect.", true, true, 0},
+                      CountdownCase{16, QSize(800, 600), kRightWithdrawn, false, false, 12}),
     [](const ::testing::TestParamInfo<CountdownCase>& info) {
         return "Split" + std::to_string(info.param.windows) + "Wide" +
                std::to_string(info.param.wall.width()) + "Reason" + std::to_string(info.index);
