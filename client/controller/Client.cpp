@@ -394,7 +394,7 @@ void CClient::clearUp() {
     // The print made ahead calls into the SDK, and so do the server calls still running; the
     // answers of the session that ends are dropped.
     m_parts->printAhead->drop();
-    m_parts->settings->dropWaitingWrites();
+    m_parts->settings->startWaitingWrites();
     CServerCalls::endAll();
     P_Client_ClearUp();
     // No SDK thread writes any more: a download cut short leaves no partial file behind.

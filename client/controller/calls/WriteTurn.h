@@ -10,7 +10,7 @@
 // order they were asked, whatever their workers do (a later save is never overwritten by an
 // earlier one that waited longer for the disk, nor skipped as unchanged on a read made before
 // the earlier one landed). A turn held by a write that never runs (a call refused while one of
-// its kind runs, a write dropped at the clear-up) ends when the last copy of it goes.
+// its kind runs, an answer dropped with its receiver) ends when the last copy of it goes.
 //
 // Threads: take() on the GUI thread; wait() and end() on the write's worker; the last copy may
 // go on either. The GUI thread never waits for a turn: a turn may be held by a write waiting

@@ -31,6 +31,10 @@ constexpr char kDefaultSoundsSave[] = "default sounds save";
 constexpr char kLoginSave[] = "login save";
 // The password a change's late answer keeps, off the GUI thread: one at a time.
 constexpr char kLatePasswordSave[] = "late password save";
+// The clear-up's start of the login write and the late password's write that wait for one of
+// their kind: each beside the one running, after it in its turn.
+constexpr char kLoginSaveAtQuit[] = "login save at quit";
+constexpr char kLatePasswordSaveAtQuit[] = "late password save at quit";
 
 // What a password change did: the SDK's result and whether a password the server took is kept.
 struct PasswordChange {
@@ -219,13 +223,15 @@ void CClientSettings::startWaitingLoginSave() {
     CServerCalls::run(this, kLoginSave, job, done);
 }
 
-void CClientSettings::dropWaitingWrites() {
-    m_loginSave = nullptr;
-    if (m_lateSave) {
-        m_lateSave->password.fill(QLatin1Char('\0'));
+void CClientSettings::startWaitingWrites() {
+    // The clear-up delivers no answer, so the running writes' ends would never start them; their
+    // turns put them after the running ones.
+    if (m_loginSave) {
+        CServerCalls::run(this, kLoginSaveAtQuit, std::exchange(m_loginSave, nullptr), [](bool) {});
     }
-    m_lateSave.reset();
-    m_lateSaveTurn.reset();
+    if (m_lateSave) {
+        CServerCalls::run(this, kLatePasswordSaveAtQuit, takeLatePasswordSave(), [](bool) {});
+    }
 }
 
 bool CClientSettings::loginSaveRunning() const {
@@ -248,11 +254,7 @@ void CClientSettings::startLatePasswordSave() {
     if (!m_lateSave || CServerCalls::isRunning(this, kLatePasswordSave)) {
         return;  // the running save's done starts the one waiting
     }
-    const LatePassword late = *std::exchange(m_lateSave, std::nullopt);
-    const QString folder = appFolder();
-    const auto job = [late, folder, turn = std::exchange(m_lateSaveTurn, nullptr)] {
-        return turn->run([&] { return storePassword(folder, late.password, late.change); });
-    };
+    const std::function<bool()> job = takeLatePasswordSave();
     const auto done = [this](bool remembered) {
         if (!remembered) {
             showPromptBox(nullptr, QStringLiteral("Tip.Password not remembered"));
@@ -260,6 +262,13 @@ void CClientSettings::startLatePasswordSave() {
         startLatePasswordSave();
     };
     CServerCalls::run(this, kLatePasswordSave, job, done);
+}
+
+std::function<bool()> CClientSettings::takeLatePasswordSave() {
+    const LatePassword late = *std::exchange(m_lateSave, std::nullopt);
+    return [late, folder = appFolder(), turn = std::exchange(m_lateSaveTurn, nullptr)] {
+        return turn->run([&] { return storePassword(folder, late.password, late.change); });
+    };
 }
 
 bool CClientSettings::latePasswordSaveRunning() const {

@@ -81,10 +81,11 @@ public:
     // (only the newest waits). A quit meanwhile waits for the write (the controller's clear-up).
     void startLoginSave(std::function<bool()> write);
     bool loginSaveRunning() const;
-    // The clear-up: the writes waiting for one of their kind to end are dropped (their answers
-    // would never start them), and with them their places among the writes, which the writes
-    // still running would otherwise wait for.
-    void dropWaitingWrites();
+    // The clear-up, before it waits for every running call: the writes waiting for one of their
+    // kind to end (whose answers would never start them) start now, each after the running one
+    // in its place among the writes, so that a quit keeps what the newest login or late password
+    // left.
+    void startWaitingWrites();
 
     // The password change of the dialog, asked of the server off the GUI thread (CServerCalls;
     // one change at a time): false, with nothing sent, while one runs. A password the server
@@ -124,6 +125,8 @@ private:
     void startWaitingLoginSave();
     // Writes the password of the late answer waiting (m_lateSave) unless a write runs.
     void startLatePasswordSave();
+    // The write of the late answer's password waiting (m_lateSave, set), with its turn.
+    std::function<bool()> takeLatePasswordSave();
 
     // A change's new password and its number (the order the changes were sent in).
     struct LatePassword {

@@ -451,26 +451,30 @@ TEST_F(LocalSettingsTest, WritesOfOneFileLandInTheOrderAsked) {
 }
 
 // The clear-up while a login write waits for the running one, which a local settings save asked
-// later waits for in its turn: the waiting write is dropped, the save lands, and the wait for
-// every running write ends (the waiting write's answer would never have started it).
-TEST_F(LocalSettingsTest, TheClearUpEndsWithALoginWriteWaiting) {
+// later waits for in its turn: the waiting write (the newest login's, whose answer would never
+// have started it) lands after the running one, then the save, and the wait for every running
+// write ends.
+TEST_F(LocalSettingsTest, TheClearUpWritesTheLoginWriteWaiting) {
+    const QString config = m_appDir + QStringLiteral("/Config.ini");
+    const auto writeUser = [config](const QString& user) {
+        CIniSettings ini(config);
+        ini.setValue(QStringLiteral("Login_Info/User"), user);
+        return ini.sync();
+    };
     CClientSettings settings(nullptr, [] { return QDateTime(); });
-    settings.startLoginSave(
-        [] { return sendral::test::WaitUntil([] { return CWriteTurn::waiting() > 0; }); });
-    bool waitingRan = false;
-    settings.startLoginSave([&waitingRan] { return waitingRan = true; });
+    settings.startLoginSave([writeUser] {
+        return sendral::test::WaitUntil([] { return CWriteTurn::waiting() > 0; }) &&
+               writeUser(QStringLiteral("first"));
+    });
+    settings.startLoginSave([writeUser] { return writeUser(QStringLiteral("newest")); });
     LocalSettings wanted;
     wanted.recordSize = 600;
     ASSERT_TRUE(settings.startLocalSettingsSave(wanted, QString()));
-    settings.dropWaitingWrites();
+    settings.startWaitingWrites();
     auto ended = std::async(std::launch::async, [] { CServerCalls::endAll(); });
-    const bool endedInTime = sendral::test::WaitReady(ended);
-    EXPECT_TRUE(endedInTime) << "a running write waits for a dropped one";
-    if (!endedInTime) {
-        settings.dropWaitingWrites();
-    }
+    EXPECT_TRUE(sendral::test::WaitReady(ended)) << "a running write waits for a dropped one";
     ended.get();
-    EXPECT_FALSE(waitingRan);
+    EXPECT_EQ(stored(QStringLiteral("Login_Info/User")).toString(), QStringLiteral("newest"));
     EXPECT_EQ(stored(QStringLiteral("LocalSet_Info/RecordSize")).toInt(), 600);
 }
 
