@@ -27,13 +27,15 @@ namespace {
 using livewindow::Window;
 using sendral::test::QtWaitUntil;
 
-// Whether a thread of this process waits in the open of a named pipe for its reader.
+// Whether a thread of this process waits in the open of a named pipe for its reader. The
+// kernel names the wait by its function: the pipe's own wait, or the open when a kernel's
+// compiler folded that wait into it.
 bool aThreadWaitsForAPipeReader() {
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
         std::ifstream wchan(task.path() / "wchan");
         std::string where;
-        if (wchan >> where && where == "wait_for_partner") {
+        if (wchan >> where && (where == "wait_for_partner" || where == "fifo_open")) {
             return true;
         }
     }
