@@ -268,7 +268,8 @@ void CAlarmLinkVideoDlg::showLinkVideo(const WaitingAlarm& alarm, AlarmLinkType*
         // whose record starts at another second.
         m_queue.startStay(policy.window, alarm, stay, start);
         if (policy.prePoint != AlarmLinkPolicy::kNoPreset) {
-            client->ptzControl(cameraOf(policy), PtzCommand::kGotoPreset, policy.prePoint);
+            client->ptzControl(cameraOf(policy), PtzCommand::kGotoPreset, policy.prePoint,
+                               PtzAsker::Linkage);
         }
     }
 }

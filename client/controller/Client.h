@@ -88,7 +88,7 @@ public:
     void openVideoByIndex(int index, const QString& id, int stream, int openType);
     void closeVideoByIndex(int index);
     bool adjustColor(HWND window, int brightness, int contrast, int saturation, int hue);
-    void ptzControl(QString id, int command, int value);
+    void ptzControl(QString id, int command, int value, PtzAsker asker = PtzAsker::Operator);
     int ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3);
     void getPTZTourData(const QString& channelId);
     void closePlaybackSound(HWND window);

@@ -19,6 +19,10 @@ enum class PlayKind : int { ByFile = 1, ByTime = 2, Download = 3, Together = 5, 
 // Where records are looked for, played and downloaded from.
 enum class RecordSource : int { Platform = 0, Device = 1 };
 
+// Who asked for a preset or cruise command: a refusal is told to the operator who asked; one of
+// a command an alarm's linkage sent by itself is logged, not put in a box nobody asked for.
+enum class PtzAsker : int { Operator = 0, Linkage = 1 };
+
 // The alarm documents the controller keeps as server data blocks, by their block types: the
 // global settings, the arm schedule and the video linkage (saveAlarmConfig's type).
 enum class AlarmBlock : int { Global = 3, Enable = 4, Link = 5 };

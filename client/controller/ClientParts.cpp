@@ -40,8 +40,8 @@ bool CClient::adjustColor(HWND window, int brightness, int contrast, int saturat
     return live()->adjustColor(window, brightness, contrast, saturation, hue);
 }
 
-void CClient::ptzControl(QString id, int command, int value) {
-    live()->ptzControl(id, command, value);
+void CClient::ptzControl(QString id, int command, int value, PtzAsker asker) {
+    live()->ptzControl(id, command, value, asker);
 }
 
 int CClient::ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "client/controller/ClientCodes.h"
 #include "client/controller/SdkMetaTypes.h"
 
 class CDevice;
@@ -97,7 +98,7 @@ public:
     void onOSDText(HWND window, QString text);
     void onPlayMode(HWND window, int fluency);
     bool adjustColor(HWND window, int brightness, int contrast, int saturation, int hue);
-    void ptzControl(QString id, int command, int value);
+    void ptzControl(QString id, int command, int value, PtzAsker asker);
 
     // The text an SDK result of a live open shows over the session's live-page window (the
     // window reconnects after some failures); nothing while a tour plan runs.

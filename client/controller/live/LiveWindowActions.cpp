@@ -268,7 +268,7 @@ bool CLiveVideo::adjustColor(HWND window, int brightness, int contrast, int satu
     return true;
 }
 
-void CLiveVideo::ptzControl(QString id, int command, int value) {
+void CLiveVideo::ptzControl(QString id, int command, int value, PtzAsker asker) {
     const CDevice* device = findDevice(id);
     if (device && device->singleNode) {
         id = ::getChannelId(id, 0);
@@ -297,7 +297,10 @@ void CLiveVideo::ptzControl(QString id, int command, int value) {
     } else if (command == kStopCruise) {
         result = P_Client_PTZControl(channel.constData(), command, 0, 0, 0, true);
     }
-    if (result < 0) {
+    if (result < 0 && asker == PtzAsker::Operator) {
         CErrorMessager::showError(result);
+    } else if (result < 0) {
+        qCWarning(lcClient) << "PTZ command" << command << value << "of" << id
+                            << "refused:" << result;
     }
 }

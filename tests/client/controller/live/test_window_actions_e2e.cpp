@@ -463,8 +463,9 @@ TEST_F(WindowActionsE2eTest, PtzReachesTheDms) {
     }
 }
 
-// A cruise start the SDK refuses moves nothing: the operator is told why, by the error text of
-// the code; one that starts is not told.
+// A cruise start the SDK refuses moves nothing: the operator who asked is told why, by the error
+// text of the code; one that starts is not told, nor a refusal of a command an alarm's linkage
+// sent by itself (logged only: nobody asked for it).
 TEST_F(WindowActionsE2eTest, ARefusedCruiseStartIsTold) {
     m_platform->Cms().SetCruises(
         "car-1$0",
@@ -478,21 +479,25 @@ TEST_F(WindowActionsE2eTest, ARefusedCruiseStartIsTold) {
         client->getPTZTourData(channel);
         return client->getCruiseModel()->rowCount() == 2;
     }));
+    constexpr int kStartCruise = 17;
+    constexpr int kStopCruise = 18;
     struct Case {
         const char* name;
         int cruise;
+        PtzAsker asker;
         int told;  // 0: no box
     };
     const Case cases[] = {
-        {"a cruise with points", 1, 0},
-        {"a cruise the channel does not hold", 9, P_CLIENT_ERR_NO_CRUISE},
-        {"a cruise without points", 2, P_CLIENT_ERR_EMPTY_CRUISE},
+        {"a cruise with points", 1, PtzAsker::Operator, 0},
+        {"a cruise the channel does not hold", 9, PtzAsker::Operator, P_CLIENT_ERR_NO_CRUISE},
+        {"a cruise without points", 2, PtzAsker::Operator, P_CLIENT_ERR_EMPTY_CRUISE},
+        {"a linkage's cruise the channel does not hold", 9, PtzAsker::Linkage, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_boxes.clear();
-        client->ptzControl(channel, 17, c.cruise);
-        client->ptzControl(channel, 18, c.cruise);
+        client->ptzControl(channel, kStartCruise, c.cruise, c.asker);
+        client->ptzControl(channel, kStopCruise, c.cruise, c.asker);
         if (c.told == 0) {
             EXPECT_TRUE(m_boxes.isEmpty());
             continue;
