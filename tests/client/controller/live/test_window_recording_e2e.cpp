@@ -19,6 +19,7 @@
 
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/settings/LocalSettings.h"
+#include "sdk/core/bus/Clock.h"
 #include "tests/client/controller/LiveFixture.h"
 #include "tests/platform/players/RecordingCheck.h"
 
@@ -121,6 +122,16 @@ private:
 
 class WindowRecordingE2eTest : public LiveFixture {
 protected:
+    void SetUp() override {
+        LiveFixture::SetUp();
+        // The streams' pictures wait behind the held open as long as a loaded machine takes for
+        // the steps beside it: their silence is the test's, never a lost server to reopen.
+        Timeouts().mediaStallMs = 600000;
+    }
+    void TearDown() override {
+        LiveFixture::TearDown();
+        Timeouts() = SdkTimeouts{};
+    }
     QString tempPath(const QString& name) const { return m_temp.path() + QLatin1Char('/') + name; }
     QStringList recordings() const {
         return QDir(tempPath(QStringLiteral("rec"))).entryList(QDir::Files);
