@@ -166,11 +166,12 @@ TEST_F(RecordSearchE2eTest, APageThatFailedIsAskedForAgain) {
     QStandardItemModel* model = client->resultModel();
     const QDateTime second = atSecond(kT0 + 64 * kMinute);
 
+    ASSERT_EQ(searchThreePages(client), 63);
     for (const bool previousFails : {false, true}) {
         SCOPED_TRACE(previousFails ? "a failed Previous from the second page"
                                    : "a failed Next from the first page");
-        ASSERT_EQ(searchThreePages(client), 63);
         if (previousFails) {
+            // Next from where the first pass ended, before the first page: the second page.
             ASSERT_EQ(client->queryNextPage(), 64);
         }
         m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
