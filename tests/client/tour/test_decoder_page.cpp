@@ -235,6 +235,11 @@ TEST_F(DecoderConfigPageTest, FailedSaveAndDeleteShowTheirBoxWithTheCode) {
     openPage(
         "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM id=\"2\" name=\"b\" "
         "used=\"0\" /><GLOBAL index=\"3\" /></PPRPROGRAM>");
+    // The save's short deadline ends with this case: later ones hold a save until they let it go.
+    struct Restore {
+        const int saved = Timeouts().dataSaveMs;
+        ~Restore() { Timeouts().dataSaveMs = saved; }
+    } restore;
     Timeouts().dataSaveMs = 200;
     CClient::instance()->documents()->setServerWaitMs(200);
     QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
