@@ -255,7 +255,9 @@ TEST_F(PlaybackMapE2eTest, ASecondTrackSearchReplacesOneStillReading) {
     m_platform->Dms().ReleaseAnswers(CYQOP_cuQueryDevSetting);
     ASSERT_TRUE(QtWaitUntil([] { return CServerCalls::runningCount() == 0; }));
     EXPECT_EQ(drawn.count(), 1);
-    EXPECT_EQ(trackCalls(recorder.calls), track) << recorder.calls.join(' ').toStdString();
+    // The map's page may finish loading meanwhile and draw the shown track again.
+    EXPECT_TRUE(QtWaitUntil([&] { return trackCalls(recorder.calls) == track; }))
+        << recorder.calls.join(' ').toStdString();
     EXPECT_TRUE(recorder.calls.filter(QStringLiteral("39.9")).isEmpty())
         << recorder.calls.join(' ').toStdString();
     EXPECT_TRUE(m_boxes.isEmpty());
