@@ -142,8 +142,11 @@ protected:
         const QModelIndex row = form()->deviceTree->filterModel()->mapFromSource(source);
         ASSERT_TRUE(row.isValid()) << id.toStdString();
         form()->deviceTree->scrollTo(row);
+        const QVariant before = source.data(Qt::CheckStateRole);
         QTest::mouseClick(form()->deviceTree->viewport(), Qt::LeftButton, Qt::NoModifier,
                           itemclicks::checkBoxOf(form()->deviceTree, row));
+        ASSERT_NE(source.data(Qt::CheckStateRole), before)
+            << "the click missed " << id.toStdString();
     }
     void chooseDeviceSource() {
         showLeftPage(0);

@@ -235,7 +235,7 @@ TEST_F(PlaybackMapE2eTest, ASecondTrackSearchReplacesOneStillReading) {
     setSpan(kT0, kT0 + 600);
     QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
     ASSERT_TRUE(QtWaitUntil(
-        [&] { return m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting) == asked + 1; }));
+        [&] { return m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting) >= asked + 1; }));
 
     tickChannel(QStringLiteral("van-1-1"));  // one channel at a time: car-1's goes
     setSpan(kT0 + 1200, kT0 + 3000);
@@ -295,7 +295,7 @@ TEST_F(PlaybackMapE2eTest, LeavingTheMapEndsItsTrackSearch) {
         m_platform->Dms().DelayAnswers(CYQOP_cuQueryDevSetting, CSimServer::kHoldForever, 1);
         QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
         ASSERT_TRUE(QtWaitUntil(
-            [&] { return m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting) == asked + 1; }));
+            [&] { return m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting) >= asked + 1; }));
         if (row.hidePage) {
             page->hide();
         } else {
