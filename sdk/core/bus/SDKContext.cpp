@@ -167,15 +167,21 @@ bool CSDKContext::DropRequest(int32_t seq) {
     return m_requests.erase(seq) != 0;
 }
 
+std::vector<std::shared_ptr<CRequestWaiter>> CSDKContext::WaitersLocked() const {
+    std::vector<std::shared_ptr<CRequestWaiter>> waiters;
+    for (const auto& entry : m_requests) {
+        if (entry.second.waiter) {
+            waiters.push_back(entry.second.waiter);
+        }
+    }
+    return waiters;
+}
+
 void CSDKContext::CancelWaits() {
     std::vector<std::shared_ptr<CRequestWaiter>> waiters;
     {
         std::lock_guard<std::mutex> lock(m_requestLock);
-        for (auto& entry : m_requests) {
-            if (entry.second.waiter) {
-                waiters.push_back(entry.second.waiter);
-            }
-        }
+        waiters = WaitersLocked();
     }
     for (auto& waiter : waiters) {
         waiter->Cancel();
@@ -229,11 +235,7 @@ void CSDKContext::Destroy() {
     std::vector<std::shared_ptr<CRequestWaiter>> waiters;
     {
         std::lock_guard<std::mutex> lock(m_requestLock);
-        for (auto& entry : m_requests) {
-            if (entry.second.waiter) {
-                waiters.push_back(entry.second.waiter);
-            }
-        }
+        waiters = WaitersLocked();
         m_requests.clear();
         m_nextRequestPurge = 0;
         std::lock_guard<std::mutex> seqLock(m_seqLock);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sdk/core/bus/Clock.h"
 #include "sdk/core/bus/LogicMsg.h"
@@ -118,6 +119,8 @@ private:
     using WindowTable = std::map<HWND, std::unique_ptr<PlayWindowRecord>>;
     static PlayWindowRecord* Find(WindowTable& table, HWND window);
     static PlayWindowRecord* FindOrCreate(WindowTable& table, HWND window);
+    // The waiters of the kept requests, to be woken outside the lock. m_requestLock held.
+    std::vector<std::shared_ptr<CRequestWaiter>> WaitersLocked() const;
 
     mutable std::mutex m_callbackLock;
     CallbackSlot<P_Client_StatusCallBack> m_status;

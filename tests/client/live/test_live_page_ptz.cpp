@@ -21,6 +21,7 @@
 #include "sdk/api/AppPTZProcessor.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/client/live/LivePageFixture.h"
+#include "tests/support/LinkDrop.h"
 #include "tests/support/QtWaitUntil.h"
 
 namespace {
@@ -51,18 +52,8 @@ TEST_F(LivePagePtzTest, HeldMoveStopsWhenTheVideoEndsDuringTheHold) {
          }},
         {"server link dropped",
          [this](const std::function<void()>& release) {
-             bool released = false;
              // The operator lets go while the link is down (the re-login reopens the windows).
-             QMetaObject::Connection c =
-                 QObject::connect(m_client, &CClient::cmsServerStatus, [&](int status) {
-                     if (status == 0 && !released) {
-                         released = true;
-                         release();
-                     }
-                 });
-             m_platform->Cms().DropConnections();
-             EXPECT_TRUE(QtWaitUntil([&] { return released; }));
-             QObject::disconnect(c);
+             sendral::test::RunWhileTheLinkIsDown(m_client, m_platform->Cms(), release);
          }},
     };
     openPage();

@@ -24,6 +24,7 @@
 #include "sdk/api/AppPTZProcessor.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/embed/picturemaps/dialog/EMapDlgFixture.h"
+#include "tests/support/LinkDrop.h"
 #include "tests/support/TextInk.h"
 #include "tools/platform-sim/server/SimServer.h"
 
@@ -209,18 +210,8 @@ TEST_F(EMapPopupTest, AHeldMoveStopsWhenTheVideoEndsDuringTheHold) {
          }},
         {"server link dropped",
          [this](HWND, const std::function<void()>& release) {
-             bool released = false;
              // The operator lets go while the link is down (the re-login reopens the window).
-             const QMetaObject::Connection c =
-                 QObject::connect(m_client, &CClient::cmsServerStatus, [&](int status) {
-                     if (status == 0 && !released) {
-                         released = true;
-                         release();
-                     }
-                 });
-             m_platform->Cms().DropConnections();
-             EXPECT_TRUE(QtWaitUntil([&] { return released; }));
-             QObject::disconnect(c);
+             sendral::test::RunWhileTheLinkIsDown(m_client, m_platform->Cms(), release);
          }},
     };
     showHallAt(dvr("-2"));
